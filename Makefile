@@ -1,0 +1,38 @@
+# The two commands of the README: `make demo` and `make test`.
+SHELL := /bin/bash
+BUILD := build
+JOBS ?= $(shell nproc)
+
+.PHONY: demo test deps release test-build fuzz data clean
+
+deps:
+	@scripts/install-deps.sh
+
+# Release build: every program, library and tool in build/bin.
+release: deps
+	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTLE_BIN_DIR=$(CURDIR)/$(BUILD)/bin
+	cmake --build $(BUILD)/release -j $(JOBS)
+
+data: release
+	$(BUILD)/bin/kestle-forge $(BUILD)/data
+
+demo: data
+	cd $(BUILD)/data && ../bin/dkestle
+
+# Sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer, with the fuzz harnesses),
+# then the whole suite through CTest.
+test-build: deps
+	cmake -S . -B $(BUILD)/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTLE_SANITIZE=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(BUILD)/test -j $(JOBS)
+
+test: test-build
+	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Runs every fuzz harness for FUZZ_SECONDS each.
+FUZZ_SECONDS ?= 600
+fuzz: test-build
+	scripts/run-fuzzers.sh $(BUILD)/test/fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,64 @@
+# Small helpers so that each directory's build file stays a line or two and new source files need no edit.
+
+# kestle_library(NAME [DEPS lib...]): a static library of every .cpp in the calling directory.
+function(kestle_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} Threads::Threads)
+  endif()
+endfunction()
+
+# kestle_tests(AREA [LIBS lib...]): one GoogleTest program of every *_test.cpp in tests/AREA,
+# its cases registered with CTest one by one.
+function(kestle_tests area)
+  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(test_${area} ${sources})
+  set_target_properties(test_${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  target_link_libraries(test_${area} PRIVATE ${ARG_LIBS} kestle_test_support GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(test_${area}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;KESTLE_BIN=${KESTLE_BIN_DIR};KESTLE_DATA=${KESTLE_TEST_DATA}" ${ARG_PROPERTIES})
+endfunction()
+
+# kestle_benchmarks(AREA [LIBS lib...]): one Google Benchmark program of every .cpp in bench/AREA.
+function(kestle_benchmarks area)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(bench_${area} ${sources})
+  set_target_properties(bench_${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+  target_link_libraries(bench_${area} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# kestle_fuzzer(NAME SOURCE [LIBS lib...]): a libFuzzer harness (clang sanitizer builds only), and a CTest
+# case that replays its seed corpus fuzz/corpus/NAME and then fuzzes for a few seconds.
+function(kestle_fuzzer name source)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  if(NOT KESTLE_FUZZ)
+    return()
+  endif()
+  add_executable(fuzz_${name} ${source})
+  set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
+  target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+  set(corpus "${PROJECT_SOURCE_DIR}/fuzz/corpus/${name}")
+  set(work "${CMAKE_BINARY_DIR}/fuzz/work/${name}")
+  add_test(NAME fuzz.${name}
+    COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy
+            "${PROJECT_SOURCE_DIR}/scripts/fuzz-smoke.sh" $<TARGET_FILE:fuzz_${name}> "${corpus}" "${work}" 5)
+endfunction()

@@ -1,0 +1,28 @@
+// Text output with VFN bitmap fonts.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// A VFN font file held whole in memory, byte for byte.
+struct Font {
+    std::vector<uint8_t> bytes;
+};
+
+enum TextMode : int16_t {
+    TEXT_FOREGROUND = 0,
+    TEXT_BACKGROUND = 1,
+    TEXT_BOTH = 2,
+};
+
+Font* load_font(const char* name);
+void free_font(Font* font);
+Font* system_font();
+void set_text_color(uint8_t colour);
+void set_text_mode(TextMode mode);
+void set_text_cursor(int16_t x, int16_t y);
+int16_t draw_char(uint8_t code, int16_t x, int16_t y, const Font* font);
+int draw_string(int16_t x, int16_t y, const Font* font, const char* text);
+int print_text(int16_t x, int16_t y, const Font* font, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void flash_text_cursor();
