@@ -1,0 +1,4 @@
+#include "runtime/show.h"
+
+// Filled in with the FLI player.
+void play_animation(const char*) {}
