@@ -1,9 +1,8 @@
-// Little-endian byte output shared by the format writers, and saving a finished file.
+// Little-endian byte output shared by the format writers.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -35,6 +34,3 @@ struct LittleEndianBytes {
         raw({reinterpret_cast<const uint8_t*>(characters), count});
     }
 };
-
-// Writes the bytes to a file, replacing it; throws std::runtime_error when the file cannot be written.
-void save_bytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);

@@ -7,7 +7,7 @@
 
 #include "tools/forge/art/scene_art.h"
 #include "tools/forge/forge.h"
-#include "tools/writers/le_bytes.h"
+#include "tools/writers/library_writer.h"
 
 namespace {
 
@@ -30,14 +30,14 @@ void make_library(const std::filesystem::path& outdir, const std::string& librar
     std::vector<art::SceneArt> scenes = art::make_scenes(library);
     write_previews(outdir, library, scenes);
     std::set<std::string> names;
-    std::filesystem::path folder = outdir / (library + ".members");
-    std::filesystem::create_directories(folder);
+    std::vector<LibraryMemberData> members;
     for (const art::SceneArt& scene : scenes)
         for (const art::Member& member : scene.members) {
             if (!names.insert(member.name).second)
                 throw std::runtime_error(library + ": two members named " + member.name);
-            save_bytes(folder / member.name, member.bytes);
+            members.push_back({member.name, member.bytes});
         }
+    write_file(outdir / library, build_library(members));
 }
 
 const forge::Registration opening("kestle.000", 30, [](const std::filesystem::path& outdir) {
