@@ -164,10 +164,12 @@ TEST_F(TablesTest, PcxOtherThanEightBitRunLengthGivesNone)
         const char* what;
         std::vector<uint8_t> file;
     };
+    std::vector<uint8_t> short_header = pcx_header(0, 0, 3, 3);
+    short_header.resize(100);
     const Case cases[] = {
         {"4 bits per pixel", pcx_header(0, 0, 319, 199, 4)},
         {"manufacturer 11", pcx_header(0, 0, 319, 199, 8, 11)},
-        {"short header", std::vector<uint8_t>(pcx_header(0, 0, 3, 3).begin(), pcx_header(0, 0, 3, 3).begin() + 100)},
+        {"short header", short_header},
         {"xmax left of xmin", pcx_header(10, 0, 5, 0)},
         {"wider than a block", pcx_header(0, 0, 40000, 0)},
     };
