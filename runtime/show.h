@@ -1,6 +1,16 @@
 // The show sequence: the opening animation, then the four parts in order.
 #pragma once
 
+// The program that runs the show. The full-screen program switches the display into graphics at the
+// start of every run; the windowed program has set up its screen before the show thread starts.
+enum ShowProgram {
+    SHOW_WINDOWED,
+    SHOW_FULLSCREEN,
+};
+
+void set_show_program(ShowProgram program);
+ShowProgram show_program();
+
 // Runs the whole show once on the calling thread (the show thread).
 void run_show();
 // Plays one FLI animation file to its end into the current screen.

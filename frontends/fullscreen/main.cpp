@@ -1,0 +1,34 @@
+// fskestle: the show full screen, started from a console.
+#include "frontends/fullscreen/console_texts.h"
+#include "frontends/fullscreen/keyboard_thread.h"
+#include "platform/console_keys.h"
+#include "runtime/show.h"
+
+#include <chrono>
+#include <thread>
+
+int main()
+{
+    open_console_keys();
+    print_banner();
+
+    // ---- CALL SITE: timer start-up ----
+    // The tick clock's start-up for this program goes here; it prints its own messages and ends the
+    // process on failure.
+
+    // ---- CALL SITE: sound start-up ----
+    // start_sound goes here; it starts the sound library and prints the driver report.
+
+    print_instructions();
+    read_key();  // any key; read and dropped
+
+    std::thread keyboard = start_keyboard_thread();
+    keyboard.detach();  // ends with the process (Q)
+
+    set_show_program(SHOW_FULLSCREEN);
+    run_show();
+    // The finale of the show has no end of its own; should the show return, the screen stays as it is
+    // until the user quits with Q.
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}

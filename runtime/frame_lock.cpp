@@ -1,0 +1,28 @@
+#include "runtime/frame_lock.h"
+
+#include <atomic>
+
+namespace {
+
+std::mutex g_frame_lock;
+std::atomic<bool> g_has_frame_lock{false};
+
+}  // namespace
+
+void create_frame_lock() { g_has_frame_lock = true; }
+
+bool has_frame_lock() { return g_has_frame_lock.load(); }
+
+void lock_frame()
+{
+    if (g_has_frame_lock.load())
+        g_frame_lock.lock();
+}
+
+void unlock_frame()
+{
+    if (g_has_frame_lock.load())
+        g_frame_lock.unlock();
+}
+
+std::mutex& frame_lock() { return g_frame_lock; }

@@ -1,0 +1,9 @@
+// The scan-out thread: the library's own thread that owns every SDL video call. It opens a full-screen
+// window, shows video memory through the DAC at the display's refresh rate, letterboxed to 4:3, and
+// pumps the window's events, leaving key presses and quit requests in SDL's queue for the program.
+#pragma once
+
+// Starts the thread and waits until its window is up; false (thread ended) when no window could be opened.
+bool start_scan_out();
+// Stops the thread, which closes the window and leaves SDL video.
+void stop_scan_out();
