@@ -14,7 +14,8 @@ struct Device {
     std::vector<int16_t> scratch;  // 8-bit output is rendered at 16 bits first
 };
 
-Device device;
+// Never destroyed: SDL's audio thread may still call back while the process exits.
+Device& device = *new Device;
 
 void fill_device_buffer(void*, Uint8* stream, int length)
 {

@@ -96,11 +96,12 @@ struct Polls {
     std::atomic<int> position{-2};
 };
 
-Library library;
-Player player;
-Polls polls;
-Heard heard;
-Stats stats;
+// Never destroyed: the output's thread may still render while the process exits.
+Library& library = *new Library;
+Player& player = *new Player;
+Polls& polls = *new Polls;
+Heard& heard = *new Heard;
+Stats& stats = *new Stats;
 std::atomic<int> volume{100};
 
 std::ostream& quiet_log()

@@ -18,7 +18,8 @@ struct SilentOutput {
     bool stop = false;
 };
 
-SilentOutput silent;
+// Never destroyed: a process may exit while the thread runs.
+SilentOutput& silent = *new SilentOutput;
 
 void run_silent_output(OutputFormat format)
 {

@@ -1,13 +1,14 @@
 #include "runtime/sound.h"
 
+#include "platform/console_keys.h"
 #include "platform/message_box.h"
+#include "runtime/show.h"
 #include "runtime/tick_clock.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-ShowProgram show_program = PROGRAM_WINDOWED;
 MusicModule* current_module = nullptr;
 
 namespace {
@@ -133,7 +134,7 @@ void start_fullscreen_timer()
     if (timer_open() != 0) {
         say("\n\nThe high resolution timer driver could not be initialized.\nThis driver is a part of OS/2 Warp "
             "4.0 multimedia.\n");
-        std::getchar();
+        read_key();
         end_process(2);
     }
     say("\n\nHigh resolution timer driver initialized.");
@@ -143,7 +144,7 @@ void start_fullscreen_timer()
 
 void start_sound()
 {
-    if (show_program == PROGRAM_FULLSCREEN)
+    if (show_program() == SHOW_FULLSCREEN)
         start_fullscreen_sound();
     else
         start_windowed_sound();

@@ -8,17 +8,13 @@
 
 #include "platform/music.h"
 
-// Which program runs; the full-screen program's entry sets it before its timer start-up.
-enum ShowProgram { PROGRAM_WINDOWED, PROGRAM_FULLSCREEN };
-extern ShowProgram show_program;
-
 // The module started by the last successful start_module; null when none is loaded.
 extern MusicModule* current_module;
 
 // The full-screen program's timer start-up: tick semaphore, timer, ticking flag and tick clock, with
 // its console texts; a missing timer ends the process with exit code 2 after a key press.
 void start_fullscreen_timer();
-// Starts sound for the running program (see show_program), with its messages, fallbacks and exit codes.
+// Starts sound for the running program (show_program()), with its messages, fallbacks and exit codes.
 // The windowed program also starts the tick clock here and then plays "MIXOLOG.MTM".
 void start_sound();
 // Loads and plays a module file; 0 when it plays, else the load failure code (nothing else changes).

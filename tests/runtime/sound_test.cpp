@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/timer.h"
+#include "runtime/show.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
 #include "tests/support/tiny_module_writer.h"
@@ -44,7 +45,7 @@ struct SoundStartUp : testing::Test {
     {
         dir.write("MIXOLOG.MTM", write_tiny_mtm(tiny_song(4)));
         std::filesystem::current_path(dir.path(""));
-        show_program = PROGRAM_WINDOWED;
+        set_show_program(SHOW_WINDOWED);
     }
     void TearDown() override
     {
@@ -53,7 +54,7 @@ struct SoundStartUp : testing::Test {
         use_real_clock();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         std::filesystem::current_path(previous_folder);
-        show_program = PROGRAM_WINDOWED;
+        set_show_program(SHOW_WINDOWED);
     }
     static std::string start_sound_printing()
     {
@@ -76,7 +77,7 @@ bool eventually(Condition condition)
 
 TEST_F(SoundStartUp, FullScreenReportsDart)
 {
-    show_program = PROGRAM_FULLSCREEN;
+    set_show_program(SHOW_FULLSCREEN);
     EXPECT_EQ(start_sound_printing(), DART_REPORT);
     EXPECT_EQ(start_module("MIXOLOG.MTM", 0), 0);
     EXPECT_TRUE(eventually([] { return song_position() >= 1; }));
@@ -85,7 +86,7 @@ TEST_F(SoundStartUp, FullScreenReportsDart)
 TEST_F(SoundStartUp, FullScreenWithoutAudioReportsNosoundAndPlaysSilently)
 {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    show_program = PROGRAM_FULLSCREEN;
+    set_show_program(SHOW_FULLSCREEN);
     EXPECT_EQ(start_sound_printing(), NOSOUND_REPORT);
     EXPECT_EQ(start_module("MIXOLOG.MTM", 0), 0);
     EXPECT_TRUE(eventually([] { return song_position() >= 1; }));
