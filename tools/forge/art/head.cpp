@@ -30,8 +30,8 @@ float carve(float a, float b, float k) { return -blend(-a, b, k); }
 
 V3 mirror(V3 p) { return {std::fabs(p.x), p.y, p.z}; }
 
-const V3 EYE{24, -50, 8};
-constexpr float EYE_RADIUS = 12;
+constexpr V3 EYE = HEAD_EYE;
+constexpr float EYE_RADIUS = HEAD_EYE_RADIUS;
 
 }  // namespace
 
@@ -46,18 +46,18 @@ float head_distance(V3 p)
     d = blend(d, ellipsoid(m, {34, -46, -6}, {17, 13, 12}), 8);             // cheekbones
     d = carve(d, ellipsoid(m, {42, -60, -34}, {12, 8, 14}), 16);            // hollow cheeks
     d = blend(d, capsule(m, {8, -62, 22}, {40, -52, 24}, 8, 5), 6);         // brow ridge
-    d = blend(d, capsule(p, {0, -62, 14}, {0, -86, -22}, 5, 8), 6);         // nose bridge
-    d = blend(d, ellipsoid(p, {0, -86, -24}, {8, 8, 7}), 4);                // nose tip
-    d = blend(d, ellipsoid(m, {9, -76, -28}, {7, 7, 6}), 4);                // nostril wings
+    d = blend(d, capsule(p, {0, -62, 16}, {0, -87, -20}, 4, 7), 6);         // nose bridge
+    d = blend(d, ellipsoid(p, {0, -86, -23}, {8, 8, 7}), 4);                // nose tip
+    d = blend(d, ellipsoid(m, {7, -78, -26}, {5, 5, 4}), 4);                // nostril wings
     d = carve(d, ellipsoid(m, {24, -66, 8}, {15, 14, 11}), 5);              // eye sockets
     d = blend(d, length(m - EYE) - EYE_RADIUS, 1.5f);                       // eyes
     d = blend(d, ellipsoid(m, {24, -56, 14}, {14, 8, 5}), 2.5f);            // upper lids
-    d = blend(d, ellipsoid(p, {0, -68, -46}, {16, 8, 5}), 6);               // upper lip
-    d = blend(d, ellipsoid(p, {0, -65, -56}, {14, 8, 5.5f}), 6);            // lower lip
+    d = blend(d, ellipsoid(p, {0, -66, -46}, {15, 6, 4.5f}), 8);            // upper lip
+    d = blend(d, ellipsoid(p, {0, -63, -56}, {13, 6, 5}), 8);               // lower lip
     d = carve(d, ellipsoid(p, {0, -76, -51}, {16, 9, 1.3f}), 1.5f);         // mouth
     d = carve(d, ellipsoid(p, {0, -70, -65}, {14, 5, 2.5f}), 5);            // under the lip
     d = blend(d, ellipsoid(m, {64, 6, 2}, {7, 14, 22}), 5);                 // ears
-    d = blend(d, capsule(p, {0, 18, -60}, {0, 24, -150}, 38, 42), 16);      // neck
+    d = blend(d, capsule(p, {0, 18, -60}, {0, 24, -150}, 44, 48), 16);      // neck
     return std::max(d, -150 - p.z);                                         // cut below the neck
 }
 
@@ -66,7 +66,7 @@ HeadPart head_part(V3 p)
     V3 m = mirror(p);
     if (length(m - EYE) - EYE_RADIUS < 0.8f && m.y < -52)
         return HeadPart::EYE;
-    if (ellipsoid(p, {0, -68, -46}, {17, 9, 6}) < 1 || ellipsoid(p, {0, -65, -56}, {15, 9, 6.5f}) < 1)
+    if (ellipsoid(p, {0, -66, -46}, {16, 8, 5.5f}) < 1 || ellipsoid(p, {0, -63, -56}, {14, 8, 6}) < 1)
         return HeadPart::LIPS;
     if (capsule(m, {8, -62, 22}, {40, -52, 24}, 9, 6) < 1.5f)
         return HeadPart::BROW;

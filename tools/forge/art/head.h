@@ -6,6 +6,10 @@
 
 namespace art {
 
+// The right eye's centre (the left one mirrors it in x) and radius.
+inline constexpr V3 HEAD_EYE{24, -50, 8};
+inline constexpr float HEAD_EYE_RADIUS = 12;
+
 // Signed distance to the head's surface (negative inside), in scene units.
 float head_distance(V3 p);
 

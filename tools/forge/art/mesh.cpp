@@ -13,6 +13,13 @@ void Mesh::append(const Mesh& other)
     size_t base = vertices.size();
     if (base + other.vertices.size() > 65535)
         throw std::runtime_error("mesh: more than 65535 vertices");
+    if (!edge_flags.empty() || !other.edge_flags.empty()) {
+        edge_flags.resize(faces.size(), 7);
+        if (other.edge_flags.empty())
+            edge_flags.resize(faces.size() + other.faces.size(), 7);
+        else
+            edge_flags.insert(edge_flags.end(), other.edge_flags.begin(), other.edge_flags.end());
+    }
     vertices.insert(vertices.end(), other.vertices.begin(), other.vertices.end());
     for (const auto& f : other.faces)
         faces.push_back({static_cast<uint16_t>(f[0] + base), static_cast<uint16_t>(f[1] + base),
@@ -391,11 +398,16 @@ Mesh ellipsoid(V3 radii, int around, int rings)
     for (int a = 0; a < around; ++a) {
         mesh.faces.push_back({0, at(1, a), at(1, a + 1)});
         mesh.faces.push_back({south, at(rings - 1, a + 1), at(rings - 1, a)});
+        mesh.edge_flags.push_back(7);
+        mesh.edge_flags.push_back(7);
     }
     for (int r = 1; r < rings - 1; ++r)
         for (int a = 0; a < around; ++a) {
+            // Quads split along a hidden diagonal.
             mesh.faces.push_back({at(r, a), at(r + 1, a), at(r + 1, a + 1)});
             mesh.faces.push_back({at(r, a), at(r + 1, a + 1), at(r, a + 1)});
+            mesh.edge_flags.push_back(6);
+            mesh.edge_flags.push_back(3);
         }
     return mesh;
 }
@@ -415,6 +427,8 @@ Mesh torus(float major, float minor, int around, int tube)
         for (int t = 0; t < tube; ++t) {
             mesh.faces.push_back({at(a, t), at(a + 1, t), at(a + 1, t + 1)});
             mesh.faces.push_back({at(a, t), at(a + 1, t + 1), at(a, t + 1)});
+            mesh.edge_flags.push_back(6);
+            mesh.edge_flags.push_back(3);
         }
     return mesh;
 }

@@ -32,6 +32,8 @@ inline V3 normalised(V3 a)
 struct Mesh {
     std::vector<V3> vertices;
     std::vector<std::array<uint16_t, 3>> faces;
+    // Per face, which edges a wire frame shows (bit 2: a-b, bit 1: b-c, bit 0: c-a); empty: all of them.
+    std::vector<uint16_t> edge_flags;
 
     void append(const Mesh& other);
     V3 centre() const;  // middle of the bounding box
