@@ -232,15 +232,17 @@ void update_title_scene()
     });
 }
 
+void draw_title_frame()
+{
+    draw_objects_into_work_block(0, scene3d().object_count - 1);
+    update_title_scene();
+    show_work_block();
+}
+
 void run_title_scene()
 {
-    while (stage < 3) {
-        run_frame([] {
-            draw_objects_into_work_block(0, scene3d().object_count - 1);
-            update_title_scene();
-            show_work_block();
-        });
-    }
+    while (stage < 3)
+        run_frame(draw_title_frame);
 }
 
 void change_to_logo_scene()
@@ -295,19 +297,22 @@ void update_logo_scene()
     });
 }
 
+void draw_logo_frame()
+{
+    const int last = scene3d().object_count - 1;
+    if (stage < 4)
+        draw_objects_into_work_block(last, last);
+    update_logo_scene();
+    if (stage < 4)
+        show_work_block();
+    if (stage == 4 && stage_ticks > ZOOM_FIRST_TICK && stage_ticks < ZOOM_LAST_TICK)
+        draw_zoom();
+}
+
 void run_logo_scene()
 {
-    while (stage < 5) {
-        run_frame([] {
-            if (stage < 4)
-                draw_objects_into_work_block(scene3d().object_count - 1, scene3d().object_count - 1);
-            update_logo_scene();
-            if (stage < 4)
-                show_work_block();
-            if (stage == 4 && stage_ticks > ZOOM_FIRST_TICK && stage_ticks < ZOOM_LAST_TICK)
-                draw_zoom();
-        });
-    }
+    while (stage < 5)
+        run_frame(draw_logo_frame);
 }
 
 void tear_down_opening_part()
