@@ -16,12 +16,14 @@
 
 namespace {
 
+// The first bytes of a file (zeros past its end).
 std::vector<uint8_t> first_bytes(const std::string& name, size_t count)
 {
     DataFile file = open_data_file(name.c_str());
+    if (!file)
+        throw std::runtime_error("cannot open " + name);
     std::vector<uint8_t> bytes(count, 0);
-    if (!file || file.read(bytes.data(), count) != count)
-        throw std::runtime_error("cannot read the start of " + name);
+    file.read(bytes.data(), count);
     return bytes;
 }
 
