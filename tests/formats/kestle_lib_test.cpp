@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         const char* bin = std::getenv("KESTLE_BIN");
-        tool = std::string(bin ? bin : ".") + "/kestle-lib";
+        tool = bin ? std::string(bin) + "/kestle-lib" : KESTLE_LIB_TOOL;
         if (!std::filesystem::exists(tool))
             GTEST_SKIP() << "kestle-lib is not built in " << tool;
     }
