@@ -165,6 +165,18 @@ TEST_F(VirtualMusic, WithoutTheLoopBitTheSongStopsAtItsEnd)
                             [](int16_t s) { return s == 0; }));
 }
 
+TEST_F(VirtualMusic, OnlyTheShowsPollsMoveVirtualTime)
+{
+    play(s3m, 0);
+    clock_sleep_ms(100);
+    peek_music_position();
+    peek_music_position();
+    EXPECT_EQ(clock_now_ms(), 100u);
+    AMPGETROW();
+    AMPGETROW();  // the same answer again: a busy wait, 1 ms passes
+    EXPECT_EQ(clock_now_ms(), 101u);
+}
+
 TEST_F(VirtualMusic, WithTheLoopBitTheSongStartsAgainAtItsFirstOrder)
 {
     play(s3m, 1);
