@@ -18,9 +18,6 @@
 
 namespace {
 
-// SDL's dummy audio driver stands in for a sound card, unless the test's environment names another.
-const bool audio_driver_chosen = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
-
 // Orders 0-3 play patterns 0, 2, 1, 2; pattern 2 breaks at row 31. So the order position differs from
 // the pattern number, and rows jump from 31 of one order to 0 of the next. 23.04 s at speed 6, tempo 125.
 TinySong song_with_a_break()

@@ -16,10 +16,7 @@ namespace {
 
 std::filesystem::path forged_data()
 {
-    if (const char* data = std::getenv("KESTLE_DATA"); data != nullptr && *data != '\0')
-        return data;
-    // tests/test_runtime sits beside data/ in the build folder.
-    return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "data";
+    return std::getenv("KESTLE_DATA");
 }
 
 double duration_seconds(const std::filesystem::path& file)
