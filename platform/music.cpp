@@ -526,7 +526,7 @@ MusicPosition music_position()
     return position;
 }
 
-MusicPosition peek_music_position()
+MusicPosition heard_music_position()
 {
     return heard_position();
 }

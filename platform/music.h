@@ -76,7 +76,7 @@ struct MusicPosition {
 MusicPosition music_position();
 // The same, for an observer such as a recorder: not a poll of the show, so it never moves virtual time
 // and leaves the show's own polls as they would be without it.
-MusicPosition peek_music_position();
+MusicPosition heard_music_position();
 
 // Receives the music rendered under the virtual clock: interleaved 16-bit samples as they are made.
 using MusicSink = std::function<void(std::span<const int16_t> samples, int channels, int rate)>;

@@ -166,8 +166,8 @@ TEST_F(VirtualMusic, OnlyTheShowsPollsMoveVirtualTime)
 {
     play(s3m, 0);
     clock_sleep_ms(100);
-    peek_music_position();
-    peek_music_position();
+    heard_music_position();
+    heard_music_position();
     EXPECT_EQ(clock_now_ms(), 100u);
     AMPGETROW();
     AMPGETROW();  // the same answer again: a busy wait, 1 ms passes
