@@ -37,6 +37,8 @@ void place_camera_and_light(int k)
     update_camera();
 }
 
+}  // namespace
+
 void set_up_face_scene()
 {
     clear_scene();
@@ -50,13 +52,12 @@ void set_up_face_scene()
     set_palette_range(0, 255, g_face.shown);
     set_light_scale(256);
     set_two_sided(0);
-    set_draw_target(work_block());
+    set_draw_target(work_block);
     view_from_loaded_camera();
     g_face.fade_count = 0;
     stage_ticks = 0;
 }
 
-}  // namespace
 
 FaceState& face_state()
 {
@@ -126,6 +127,18 @@ void wash_out()
     }
 }
 
+void face_frame()
+{
+    update_face_scene();
+    int count = 0;
+    project_object(scene3d().objects[0], count, opening_vertices());
+    set_draw_target(work_block);
+    clear_target(0);
+    render_scene(opening_vertices(), count);
+    reset_draw_target();
+    put_block(0, 0, work_block, BLOCK_OPAQUE);
+}
+
 void run_face_scene()
 {
     reset_draw_target();
@@ -134,18 +147,7 @@ void run_face_scene()
         FrameLockGuard lock;
         set_up_face_scene();
     }
-    Block* work = work_block();
-    while (stage < FACE_END_STAGE) {
-        run_frame([&] {
-            update_face_scene();
-            int count = 0;
-            project_object(scene3d().objects[0], count, opening_vertices());
-            set_draw_target(work);
-            clear_target(0);
-            render_scene(opening_vertices(), count);
-            reset_draw_target();
-            put_block(0, 0, work, BLOCK_OPAQUE);
-        });
-    }
+    while (stage < FACE_END_STAGE)
+        run_frame(face_frame);
     wash_out();
 }

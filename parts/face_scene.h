@@ -23,6 +23,10 @@ FaceState& face_state();
 
 // The scene: from stage 29 until the music makes it 30, then the wash-out.
 void run_face_scene();
+// The scene's start, under the frame lock ("face.3ds", the flesh ramp, the black face palette on show, the
+// camera), and one frame of its loop.
+void set_up_face_scene();
+void face_frame();
 // The per-frame updater: one pass with the ticks posted since the last frame.
 void update_face_scene();
 // The same with the ticks taken and the song position read by the caller.

@@ -196,7 +196,7 @@ void set_up_ice_scene()
     // the show) would otherwise go on counting past them.
     s.flying = 0;
     set_two_sided(1);
-    set_draw_target(work_block());
+    set_draw_target(work_block);
     for (int i = 0; i < ICE_SMALL_SHAPES; ++i) {
         IceSpeeds& v = s.speeds[i];
         v.x = random_speed();
@@ -229,6 +229,23 @@ void update_ice_scene()
     advance_ice_scene(take_ticks());
 }
 
+void ice_frame()
+{
+    view_from_loaded_camera();
+    update_ice_scene();
+    int count = 0;
+    const bool small = stage <= 23;
+    const int first = small ? 0 : LARGE_FIRST;
+    const int last = small ? ICE_SMALL_SHAPES - 1 : LARGE_LAST;
+    for (int i = first; i <= last; ++i)
+        project_object(object(i), count, opening_vertices());
+    set_draw_target(work_block);
+    put_block(0, 0, opening_pictures.winter, BLOCK_OPAQUE);
+    render_scene(opening_vertices(), count);
+    reset_draw_target();
+    put_block(0, 0, work_block, BLOCK_OPAQUE);
+}
+
 void run_ice_scene()
 {
     reset_draw_target();
@@ -237,21 +254,7 @@ void run_ice_scene()
         FrameLockGuard lock;
         set_up_ice_scene();
     }
-    Block* work = work_block();
-    while (stage < ICE_END_STAGE) {
-        run_frame([&] {
-            view_from_loaded_camera();
-            update_ice_scene();
-            int count = 0;
-            bool small = stage <= 23;
-            for (int i = small ? 0 : LARGE_FIRST; i <= (small ? ICE_SMALL_SHAPES - 1 : LARGE_LAST); ++i)
-                project_object(object(i), count, opening_vertices());
-            set_draw_target(work);
-            put_block(0, 0, opening_pictures.winter, BLOCK_OPAQUE);
-            render_scene(opening_vertices(), count);
-            reset_draw_target();
-            put_block(0, 0, work, BLOCK_OPAQUE);
-        });
-    }
+    while (stage < ICE_END_STAGE)
+        run_frame(ice_frame);
     free_shade_table_picture();
 }

@@ -33,6 +33,8 @@ void run_ice_scene();
 // The scene's start, under the frame lock: the shapes loaded, given their speeds and set back, the
 // translucency table, the camera raised.
 void set_up_ice_scene();
+// One frame of the scene's loop.
+void ice_frame();
 // The per-frame updater: takes the ticks posted since the last frame and spends them in passes.
 void update_ice_scene();
 // The same with the ticks taken by the caller.

@@ -209,33 +209,39 @@ void update_rubber_picture()
     advance_rubber_picture(ticks, song_position());
 }
 
+void start_rubber_picture_scene()
+{
+    set_palette_range(0, 255, picture_palette());
+    for (int i = 0; i < RUBBER_POINTS; ++i) {
+        PolyVertex& v = g_motion.screen[i];
+        v.x = static_cast<int16_t>(RUBBER_REST_MESH[i].x);
+        v.y = static_cast<int16_t>(RUBBER_REST_MESH[i].y);
+        v.u = RUBBER_REST_MESH[i].x;
+        v.v = RUBBER_REST_MESH[i].y;
+    }
+    reset_draw_target();
+    put_block(0, RUBBER_BOTTOM + 1, opening_pictures.crush, BLOCK_OPAQUE);
+    set_draw_target(work_block);
+    clear_target(0);
+    g_motion.mesh_scale = 1.0f;
+}
+
+void rubber_picture_frame()
+{
+    update_rubber_picture();
+    clear_target(0);
+    draw_mesh();
+    copy_block_region(0, 0, RUBBER_RIGHT, RUBBER_BOTTOM, work_block, 0, 0, nullptr);
+}
+
 void run_rubber_picture_scene()
 {
-    Block* work = work_block();
     {
         FrameLockGuard lock;
-        set_palette_range(0, 255, picture_palette());
-        for (int i = 0; i < RUBBER_POINTS; ++i) {
-            PolyVertex& v = g_motion.screen[i];
-            v.x = static_cast<int16_t>(RUBBER_REST_MESH[i].x);
-            v.y = static_cast<int16_t>(RUBBER_REST_MESH[i].y);
-            v.u = RUBBER_REST_MESH[i].x;
-            v.v = RUBBER_REST_MESH[i].y;
-        }
-        reset_draw_target();
-        put_block(0, RUBBER_BOTTOM + 1, opening_pictures.crush, BLOCK_OPAQUE);
-        set_draw_target(work);
-        clear_target(0);
-        g_motion.mesh_scale = 1.0f;
+        start_rubber_picture_scene();
     }
-    while (stage < 7) {
-        run_frame([&] {
-            update_rubber_picture();
-            clear_target(0);
-            draw_mesh();
-            copy_block_region(0, 0, RUBBER_RIGHT, RUBBER_BOTTOM, work, 0, 0, nullptr);
-        });
-    }
+    while (stage < 7)
+        run_frame(rubber_picture_frame);
     reset_draw_target();
     clear_target(0);
 }

@@ -49,6 +49,10 @@ RubberMotion& rubber_motion();
 
 // The scene: from the stage the previous scene left (5, or 6 after the voxel landscape) until stage 7.
 void run_rubber_picture_scene();
+// Its start (the picture's palette, "crush.gif" at the bottom of the screen, the work block cleared as the
+// drawing target) and one frame of its loop.
+void start_rubber_picture_scene();
+void rubber_picture_frame();
 // The per-frame updater: takes the ticks posted since the last frame and performs each one singly.
 void update_rubber_picture();
 // The same with the ticks taken and the song position read by the caller.

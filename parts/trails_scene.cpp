@@ -69,7 +69,7 @@ void change_to_grey()
     load_palette_file("greypal.pal", band_palette());
     reset_draw_target();
     clear_target(0);
-    set_draw_target(work_block());
+    set_draw_target(work_block);
     clear_target(0);
     set_palette_range(0, 255, band_palette());
     set_light_scale(64);
@@ -199,7 +199,7 @@ TrailsState& trails_state()
 
 void decay_work_block()
 {
-    Block* work = work_block();
+    Block* work = work_block;
     uint8_t* pixels = work->pixels();
     const int count = work->width * work->height;
     for (int i = 0; i < count; ++i)
@@ -235,7 +235,7 @@ void draw_cue_picture(int number)
         set_clip(0, 0, SCREEN_W - 1, SCREEN_H - 1);
         return;
     }
-    Block* work = work_block();
+    Block* work = work_block;
     std::span<uint8_t> pixels(work->pixels(), static_cast<size_t>(work->width * work->height));
     for (int index : CUE_RUN_LENGTHS[number - CHECK_BANDS.size()])
         if (index >= 0)
@@ -273,46 +273,52 @@ void update_trails_scene()
     advance_trails_scene(ticks, song_position());
 }
 
+void start_trails_scene()
+{
+    set_palette_range(0, 255, band_palette());
+    load_shade_table_picture("fuzzy.lzw");
+
+    clear_scene();
+    load_3ds("ellip.3ds", opening_vertices());
+    load_face_texcoords("yellow.txt", 0);
+    set_light_scale(128);
+    set_two_sided(1);
+    set_object_colour(0, 255);
+    set_object_fill_mode(0, FILL_WIRE);
+    set_object_colour(1, 1);
+    set_object_fill_mode(1, FILL_TEXTURE_GOURAUD);
+
+    set_draw_target(work_block);
+    clear_target(0);
+    set_color(255);
+    g_trails.cue = 0;
+    map_object_planar(1, opening_vertices(), 5.0f);
+}
+
+void trails_frame()
+{
+    view_from_loaded_camera();
+    int count = 0;
+    project_object(object(stage < 9 ? 0 : 1), count, opening_vertices());
+    decay_work_block();
+    const TrailsState& s = g_trails;
+    if (s.mo_count < MO_SWEEP_STEPS)
+        put_block_scaled(static_cast<int16_t>(s.mo_x - s.mo_half_w), static_cast<int16_t>(s.mo_y - s.mo_half_h),
+                         static_cast<int16_t>(s.mo_x + s.mo_half_w), static_cast<int16_t>(s.mo_y + s.mo_half_h),
+                         opening_pictures.mo, BLOCK_TRANSPARENT);
+    render_scene(opening_vertices(), count);
+    update_trails_scene();
+    copy_block_region(0, 0, SCREEN_W - 1, SCREEN_H - 1, work_block, 0, 0, nullptr);
+}
+
 void run_trails_scene()
 {
-    Block* work = work_block();
     {
         FrameLockGuard lock;
-        set_palette_range(0, 255, band_palette());
-        load_shade_table_picture("fuzzy.lzw");
-
-        clear_scene();
-        load_3ds("ellip.3ds", opening_vertices());
-        load_face_texcoords("yellow.txt", 0);
-        set_light_scale(128);
-        set_two_sided(1);
-        set_object_colour(0, 255);
-        set_object_fill_mode(0, FILL_WIRE);
-        set_object_colour(1, 1);
-        set_object_fill_mode(1, FILL_TEXTURE_GOURAUD);
-
-        set_draw_target(work);
-        clear_target(0);
-        set_color(255);
-        g_trails.cue = 0;
-        map_object_planar(1, opening_vertices(), 5.0f);
+        start_trails_scene();
         wait_for_music();
     }
-    while (stage < 12) {
-        run_frame([&] {
-            view_from_loaded_camera();
-            int count = 0;
-            project_object(object(stage < 9 ? 0 : 1), count, opening_vertices());
-            decay_work_block();
-            const TrailsState& s = g_trails;
-            if (s.mo_count < MO_SWEEP_STEPS)
-                put_block_scaled(static_cast<int16_t>(s.mo_x - s.mo_half_w), static_cast<int16_t>(s.mo_y - s.mo_half_h),
-                                 static_cast<int16_t>(s.mo_x + s.mo_half_w), static_cast<int16_t>(s.mo_y + s.mo_half_h),
-                                 opening_pictures.mo, BLOCK_TRANSPARENT);
-            render_scene(opening_vertices(), count);
-            update_trails_scene();
-            copy_block_region(0, 0, SCREEN_W - 1, SCREEN_H - 1, work, 0, 0, nullptr);
-        });
-    }
+    while (stage < 12)
+        run_frame(trails_frame);
     free_shade_table_picture();
 }

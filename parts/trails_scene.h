@@ -41,6 +41,10 @@ constexpr int MO_SWEEP_STEPS = 120;
 
 // The scene: from stage 7 until stage 12.
 void run_trails_scene();
+// Its start before the wait for the music (the band palette, the shade table, "ellip.3ds" and its fill
+// modes, the work block cleared as the drawing target) and one frame of its loop.
+void start_trails_scene();
+void trails_frame();
 // The per-frame updater: takes the ticks posted since the last frame and spends them in passes.
 void update_trails_scene();
 // The same with the ticks taken and the song position read by the caller.

@@ -7,6 +7,7 @@
 #include "engine3d/raster.h"
 #include "engine3d/scene.h"
 #include "parts/opening_part.h"
+#include "runtime/show.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
 #include "tests/support/formats_support.h"
@@ -116,7 +117,7 @@ protected:
         display().fill(0);
         sent().clear();
         work_.reset(new_block(W, H));
-        set_temp_work(work_.get());
+        work_block = work_.get();
         reset_draw_target();
         clear_target(0);
         set_draw_target(work_.get());
@@ -127,13 +128,9 @@ protected:
     Block* work() { return work_.get(); }
     uint8_t work_at(int x, int y) { return work_->pixels()[y * W + x]; }
 
-    static void set_temp_work(Block* block);  // TEMP
 
 private:
     BlockPtr work_;
 };
 
 }  // namespace scene_test
-
-extern Block* g_temp_work;  // TEMP
-inline void scene_test::SceneTest::set_temp_work(Block* block) { g_temp_work = block; }
