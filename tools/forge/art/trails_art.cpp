@@ -348,8 +348,9 @@ SceneArt make_trails_scene()
                        return std::max(mask_face(x, y), 160 - x);
                    }));
     const int quarter_ramps[4] = {GREEN, VIOLET, BLUE, RED};
+    const char* quarter_names[4] = {"t1.cmp", "t2.cmp", "t3.cmp", "t4.cmp"};
     for (int quarter = 1; quarter <= 4; ++quarter)
-        add_run_length(art, "t" + std::to_string(quarter) + ".cmp",
+        add_run_length(art, quarter_names[quarter - 1],
                        paint_shape(palette, quarter_ramps[quarter - 1],
                                    [quarter](float x, float y) { return sun_wheel(x, y, quarter); }));
 
