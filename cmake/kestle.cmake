@@ -26,10 +26,15 @@ function(kestle_tests area)
   add_executable(test_${area} ${sources})
   set_target_properties(test_${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   target_link_libraries(test_${area} PRIVATE ${ARG_LIBS} kestle_test_support GTest::gtest GTest::gtest_main)
+  # Every test program sets its own environment (cmake/test_environment.cpp): CTest's ENVIRONMENT
+  # property does not survive gtest_discover_tests as a list.
+  target_sources(test_${area} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/test_environment.cpp")
+  target_compile_definitions(test_${area} PRIVATE
+    KESTLE_TEST_BIN="${KESTLE_BIN_DIR}" KESTLE_TEST_DATA_DIR="${KESTLE_TEST_DATA}")
   gtest_discover_tests(test_${area}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;KESTLE_BIN=${KESTLE_BIN_DIR};KESTLE_DATA=${KESTLE_TEST_DATA}" ${ARG_PROPERTIES})
+    PROPERTIES ${ARG_PROPERTIES})
 endfunction()
 
 # kestle_benchmarks(AREA [LIBS lib...]): one Google Benchmark program of every .cpp in bench/AREA.

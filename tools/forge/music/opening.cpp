@@ -122,10 +122,9 @@ void rubber(Song& song, const Band& band, Harmony& h)
     h.add(at(10, 0), 32, "Dm");
     for (size_t k = 0; k < RUBBER_LIGHTS_OUT.size(); ++k) {
         int p = RUBBER_LIGHTS_OUT[k];
-        hit(song, p, SNARE, band.snare, 60, 52 + static_cast<int>(k) % 3 * 6);
-        hit(song, p, PERC, band.tom, 67 - static_cast<int>(k) / 2, 50);
-        if (k % 4 == 0)
-            hit(song, p, KICK, band.kick, 60, 64);
+        hit(song, p, SNARE, band.snare, 60, 64);
+        hit(song, p, PERC, band.tom, 67 - static_cast<int>(k) / 2, 54);
+        hit(song, p, KICK, band.kick, 60, k % 4 == 0 ? 64 : 52);
         if (k % 2 == 0)
             hit(song, p, EXTRA, band.minor_stab, 62, 44);
     }
