@@ -1,10 +1,35 @@
-// The clock seam: every sleep and every reading of time by the show goes through here, so that a
-// virtual clock can replace the real one for deterministic runs.
+// The clock seam: every sleep, every tick and every song position of the show goes through here, so
+// that a virtual clock can replace the real one for deterministic runs.
+//
+// Real clock: the monotonic clock; sleeps block the thread; the tick clock runs a thread and the music
+// plays through the audio device.
+// Virtual clock: time starts at 0 and moves only when the show thread sleeps or polls. A poll that finds
+// nothing new (no tick taken, the same song position) moves it by 1 ms, so that busy waits such as
+// "until 200 ticks have been posted" end. Whatever follows time (the tick source, the module renderer,
+// a recorder) follows the virtual clock on the show thread, so a whole run is repeatable on one thread.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // Milliseconds on the monotonic clock (or virtual time).
 uint64_t clock_now_ms();
-// Blocks the calling thread for ms milliseconds (or advances virtual time).
+// Blocks the calling thread for ms milliseconds (or advances virtual time by ms).
 void clock_sleep_ms(uint32_t ms);
+// Told by a poll of the show thread that found nothing new: 1 ms of virtual time; nothing on the real clock.
+void clock_idle_poll();
+
+// Switches to virtual time, starting at 0; the calling thread becomes the show thread, the only one whose
+// sleeps and polls move time (a sleep on any other thread blocks in real time). Switch clocks only while
+// the tick clock and the sound library are stopped.
+void use_virtual_clock();
+// Switches back to the monotonic clock.
+void use_real_clock();
+bool clock_is_virtual();
+
+// Something that follows virtual time: called on the show thread each time virtual time has moved, with
+// the new time, in the order the followers were added.
+using ClockFollower = std::function<void(uint64_t now_ms)>;
+// Returns an id for unfollow_virtual_clock.
+int follow_virtual_clock(ClockFollower follower);
+void unfollow_virtual_clock(int id);

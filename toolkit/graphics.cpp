@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -27,29 +28,14 @@ std::mutex g_draw_lock;
 
 uint8_t* target_row(int y) { return g_target.pixels + static_cast<ptrdiff_t>(y) * g_target.width; }
 
-// Copies count bytes, leaving the destination unchanged wherever the source byte is 0.
+// Copies count bytes, leaving the destination unchanged wherever the source byte is 0. Every destination
+// byte is stored (the old value where the source is 0) so that the loop compiles to vector selects.
 void copy_nonzero(uint8_t* destination, const uint8_t* source, int count)
 {
-    int i = 0;
-    // Eight bytes at a time: a run of all-opaque bytes is one move, a run of all-transparent ones is skipped.
-    for (; i + 8 <= count; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, source + i, 8);
-        if (word == 0)
-            continue;
-        constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
-        uint64_t zero_bytes = ~(((word & low7) + low7) | word | low7);
-        if (zero_bytes == 0) {
-            std::memcpy(destination + i, source + i, 8);
-            continue;
-        }
-        for (int k = 0; k < 8; ++k)
-            if (source[i + k])
-                destination[i + k] = source[i + k];
+    for (int i = 0; i < count; ++i) {
+        uint8_t pixel = source[i];
+        destination[i] = pixel ? pixel : destination[i];
     }
-    for (; i < count; ++i)
-        if (source[i])
-            destination[i] = source[i];
 }
 
 void copy_row(uint8_t* destination, const uint8_t* source, int count, int mode)
@@ -58,6 +44,22 @@ void copy_row(uint8_t* destination, const uint8_t* source, int count, int mode)
         std::memcpy(destination, source, static_cast<size_t>(count));
     else
         copy_nonzero(destination, source, count);
+}
+
+// One row of a scaled blit, two target pixels per step of the 16.16 column position.
+void scale_row_opaque(uint8_t* target, const uint8_t* source, uint32_t position, uint32_t step, int count)
+{
+    int pairs = count / 2;
+    for (int i = 0; i < pairs; ++i) {
+        uint8_t first = source[position >> 16];
+        position += step;
+        uint8_t second = source[position >> 16];
+        position += step;
+        target[2 * i] = first;
+        target[2 * i + 1] = second;
+    }
+    if (count & 1)
+        target[count - 1] = source[position >> 16];
 }
 
 Block* allocate_block(int width, int height, bool zeroed)
@@ -250,7 +252,7 @@ void put_block_scaled(int16_t x1, int16_t y1, int16_t x2, int16_t y2, const Bloc
     // 16.16 steps through the source per target pixel and per target row.
     uint32_t xstep = static_cast<uint32_t>((static_cast<int64_t>(block->width) << 16) / dw);
     uint32_t ystep = static_cast<uint32_t>((static_cast<int64_t>(block->height) << 16) / dh);
-    uint32_t xstep_int = xstep >> 16, xstep_frac = xstep & 0xFFFF;
+    uint32_t xstep_frac = xstep & 0xFFFF;
     uint32_t ystep_int = ystep >> 16, ystep_frac = ystep & 0xFFFF;
 
     int px = x1, py = y1;
@@ -278,41 +280,30 @@ void put_block_scaled(int16_t x1, int16_t y1, int16_t x2, int16_t y2, const Bloc
     if (t.clip_left >= x2 || t.clip_top >= y2 || cols <= 0)
         return;
 
+    // The column position keeps the source column in its high 16 bits and the fraction in its low 16 bits,
+    // so one addition of xstep is the integer step plus the carry out of the fraction.
+    const uint32_t column_start = (static_cast<uint32_t>(source_x) << 16) | column_fraction_start;
     const uint8_t* pixels = block->pixels();
     const int64_t source_width = block->width;
+    int64_t previous_source_y = -1;
+    // Transparent rows are sampled into a scratch row first, then laid over the target.
+    static thread_local std::vector<uint8_t> scratch;
+    if (mode != BLOCK_OPAQUE)
+        scratch.resize(static_cast<size_t>(cols));
     for (int row = 0; row < rows; ++row) {
-        const uint8_t* source = pixels + source_y * source_width + source_x;
+        const uint8_t* source = pixels + source_y * source_width;
         uint8_t* target = target_row(py + row) + px;
-        uint32_t fraction = column_fraction_start;
-        uint32_t offset = 0;
         if (mode == BLOCK_OPAQUE) {
-            // Two target pixels per step.
-            int pairs = cols / 2;
-            for (int i = 0; i < pairs; ++i) {
-                uint8_t first = source[offset];
-                fraction += xstep_frac;
-                offset += xstep_int + (fraction >> 16);
-                fraction &= 0xFFFF;
-                uint8_t second = source[offset];
-                fraction += xstep_frac;
-                offset += xstep_int + (fraction >> 16);
-                fraction &= 0xFFFF;
-                target[0] = first;
-                target[1] = second;
-                target += 2;
-            }
-            if (cols & 1)
-                *target = source[offset];
+            if (source_y == previous_source_y)  // the same source row again: repeat the row just drawn
+                std::memcpy(target, target - g_target.width, static_cast<size_t>(cols));
+            else
+                scale_row_opaque(target, source, column_start, xstep, cols);
         } else {
-            for (int i = 0; i < cols; ++i) {
-                uint8_t pixel = source[offset];
-                if (pixel)
-                    target[i] = pixel;
-                fraction += xstep_frac;
-                offset += xstep_int + (fraction >> 16);
-                fraction &= 0xFFFF;
-            }
+            if (source_y != previous_source_y)
+                scale_row_opaque(scratch.data(), source, column_start, xstep, cols);
+            copy_nonzero(target, scratch.data(), cols);
         }
+        previous_source_y = source_y;
         row_fraction += ystep_frac;
         if (row_fraction > 0xFFFF) {
             row_fraction &= 0xFFFF;

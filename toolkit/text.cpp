@@ -3,6 +3,7 @@
 #include "formats/library.h"
 #include "toolkit/graphics.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -121,19 +122,17 @@ int16_t draw_char(uint8_t code, int16_t x, int16_t y, const Font* font)
         return width;
 
     const uint8_t* bitmap = font->bytes.data() + glyph + GLYPH_HEADER_SIZE;
+    const int first = std::max(0, t.clip_left - px);  // columns left of clip left are skipped
     const bool paint_set = g_text.mode != TEXT_BACKGROUND;
     const bool paint_clear = g_text.mode != TEXT_FOREGROUND;
+    const uint8_t colour = g_text.colour;
     for (int row = 0; row < rows; ++row) {
         const uint8_t* bits = bitmap + static_cast<ptrdiff_t>(skipped_rows + row) * row_bytes;
-        uint8_t* target = t.pixels + static_cast<ptrdiff_t>(py + row) * t.width;
-        for (int i = 0; i < cols; ++i) {
-            if (px + i < t.clip_left)
-                continue;
-            bool set = (bits[i >> 3] >> (7 - (i & 7))) & 1;
-            if (set && paint_set)
-                target[px + i] = g_text.colour;
-            else if (!set && paint_clear)
-                target[px + i] = BACKGROUND_COLOUR;
+        uint8_t* target = t.pixels + static_cast<ptrdiff_t>(py + row) * t.width + px;
+        for (int i = first; i < cols; ++i) {
+            bool set = (bits[i >> 3] << (i & 7)) & 0x80;
+            if (set ? paint_set : paint_clear)
+                target[i] = set ? colour : BACKGROUND_COLOUR;
         }
     }
     return width;

@@ -21,6 +21,8 @@ Font* system_font();
 void set_text_color(uint8_t colour);
 void set_text_mode(TextMode mode);
 void set_text_cursor(int16_t x, int16_t y);
+// Returns the advance, the glyph width. A glyph whose data lies outside the font's bytes draws nothing: it
+// advances 0 when its header cannot be read, its stored width when only its bitmap runs past the end.
 int16_t draw_char(uint8_t code, int16_t x, int16_t y, const Font* font);
 int draw_string(int16_t x, int16_t y, const Font* font, const char* text);
 int print_text(int16_t x, int16_t y, const Font* font, const char* format, ...)

@@ -183,3 +183,32 @@ TEST_F(PaletteTest, FadeInWithAnEmptyRangeStillSendsEveryStep)
     EXPECT_EQ(palette, original);
     EXPECT_EQ(g_sent.size(), 65u);
 }
+
+// The full-screen surface belongs to the video library and its scan-out thread; the checks run in a child
+// process that leaves with _exit, so that the library's thread needs no orderly shutdown.
+int full_screen_round_trip()
+{
+    std::filesystem::current_path(scratch_directory());
+    init_graphics(nullptr, 320, 200, VIDEO_FULLSCREEN);
+    if (!screen_pixels() || draw_target().pixels != screen_pixels())
+        return 2;
+    Palette sent = pattern_palette();
+    set_rgb(40, 1, 2, 3, sent);
+    set_rgb(41, 63, 0, 62, sent);
+    set_palette_range(0, 255, sent);
+
+    Palette read{};
+    read_palette_range(40, 41, read);
+    restore_text_mode();
+    if (entry(read, 40) != std::array<uint8_t, 3>{1, 2, 3} || entry(read, 41) != std::array<uint8_t, 3>{63, 0, 62})
+        return 3;
+    // Entries outside the range stay as they were.
+    return entry(read, 39) == std::array<uint8_t, 3>{0, 0, 0} && entry(read, 42) == std::array<uint8_t, 3>{0, 0, 0}
+               ? 0
+               : 4;
+}
+
+TEST(PaletteFullScreen, EntriesSentToTheDisplayReadBackFromTheDac)
+{
+    EXPECT_EXIT(_exit(full_screen_round_trip()), ::testing::ExitedWithCode(0), "");
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -69,13 +70,18 @@ inline void write_file(const std::filesystem::path& path, const std::vector<uint
 // A scratch directory per test process, made the current directory, holding a SYSTEM.VFN.
 inline std::filesystem::path scratch_directory()
 {
-    static const std::filesystem::path directory = [] {
+    // Kept alive past static destruction for the clean-up at exit.
+    static const auto* directory = new std::filesystem::path([] {
         auto path = std::filesystem::temp_directory_path() / ("kestle_toolkit_" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
         write_file(path / "SYSTEM.VFN", make_vfn({{'A', {3, {"XXX", "X.X"}}}}));
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratch_directory(), ignored);
+        });
         return path;
-    }();
-    return directory;
+    }());
+    return *directory;
 }
 
 inline std::array<uint8_t, 320 * 200>& screen()

@@ -2,7 +2,7 @@
 // DejaVu Sans with its hinting, every glyph one cell of FONT_HEIGHT rows with the baseline in common.
 #include "tools/forge/forge.h"
 #include "tools/forge/system/freetype_face.h"
-#include "tools/forge/system/png_preview.h"
+#include "tools/forge/art/preview.h"
 #include "tools/writers/vfn_writer.h"
 
 #include <algorithm>
@@ -88,11 +88,8 @@ void write_font_preview(const std::filesystem::path& path, const VfnFont& font)
     int block_height = lines * (FONT_HEIGHT + 2);
     int width = MARGIN * 3 + line_width * (1 + SCALE);
     int height = MARGIN * 2 + block_height * SCALE;
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3, 0xD0);
-    auto plot = [&](int px, int py) {
-        for (int c = 0; c < 3; ++c)
-            rgb[(static_cast<size_t>(py) * width + px) * 3 + c] = 0;
-    };
+    art::RgbImage sheet(width, height, art::rgb8(208, 208, 208));
+    auto plot = [&](int px, int py) { sheet.at(px, py) = {}; };
     for (int scale : {1, SCALE}) {
         int origin_x = scale == 1 ? MARGIN : MARGIN * 2 + line_width;
         int pen_x = 0, line = -1;
@@ -112,7 +109,7 @@ void write_font_preview(const std::filesystem::path& path, const VfnFont& font)
             pen_x += glyph.width;
         }
     }
-    write_png_rgb(path, width, height, rgb);
+    art::save_png(path, sheet);
 }
 
 const Registration system_font("system-font", 0, [](const std::filesystem::path& outdir) {

@@ -9,6 +9,21 @@
 namespace forge {
 namespace {
 
+// Painting works in 8-bit units (0..255 per component) and hands over 0..1 colours at the end.
+struct Rgb {
+    float r = 0, g = 0, b = 0;
+};
+
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+
+    RgbImage(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h) {}
+    Rgb& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
+    const Rgb& at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
 // ---- small maths ----
 
 float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
@@ -353,17 +368,18 @@ void paint_flare(RgbImage& image, float sx, float sy)
     }
 }
 
-RgbImage downsample(const RgbImage& big, int factor)
+// The average of each factor x factor square, as 0..1 colours.
+art::RgbImage downsample(const RgbImage& big, int factor)
 {
-    RgbImage small(big.width / factor, big.height / factor);
-    float norm = 1.f / static_cast<float>(factor * factor);
+    art::RgbImage small(big.width / factor, big.height / factor);
+    float norm = 1.f / static_cast<float>(factor * factor * 255);
     for (int y = 0; y < small.height; ++y)
         for (int x = 0; x < small.width; ++x) {
             Rgb sum;
             for (int sy = 0; sy < factor; ++sy)
                 for (int sx = 0; sx < factor; ++sx)
                     add(sum, big.at(x * factor + sx, y * factor + sy), 1.f);
-            small.at(x, y) = scale(sum, norm);
+            small.at(x, y) = {sum.r * norm, sum.g * norm, sum.b * norm};
         }
     return small;
 }
@@ -372,7 +388,7 @@ constexpr uint32_t ART_SEED = 1995;
 
 }  // namespace
 
-RgbImage paint_product_picture()
+art::RgbImage paint_product_picture()
 {
     constexpr int S = 2;  // painted at twice the size, then averaged down for smooth edges
     RgbImage image(PRODUCT_PICTURE_WIDTH * S, PRODUCT_PICTURE_HEIGHT * S);
@@ -396,7 +412,7 @@ RgbImage paint_product_picture()
     return downsample(image, S);
 }
 
-RgbImage paint_icon(std::vector<float>& coverage)
+art::RgbImage paint_icon(std::vector<float>& coverage)
 {
     constexpr int S = 4;
     const int size = ICON_SIZE * S;
@@ -413,7 +429,7 @@ RgbImage paint_icon(std::vector<float>& coverage)
     paint_chrome(image, letter, top, bottom, 0.f, 0.6f);
     Mask outline = blur(letter, S, 1);
 
-    RgbImage icon = downsample(image, S);
+    art::RgbImage icon = downsample(image, S);
     coverage.assign(static_cast<size_t>(ICON_SIZE) * ICON_SIZE, 0.f);
     for (int y = 0; y < ICON_SIZE; ++y)
         for (int x = 0; x < ICON_SIZE; ++x) {

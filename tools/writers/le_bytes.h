@@ -1,0 +1,36 @@
+// Little-endian byte output shared by the format writers.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+struct LittleEndianBytes {
+    std::vector<uint8_t> bytes;
+
+    void u8(uint8_t value) { bytes.push_back(value); }
+    void u16(uint16_t value)
+    {
+        bytes.push_back(static_cast<uint8_t>(value));
+        bytes.push_back(static_cast<uint8_t>(value >> 8));
+    }
+    void i16(int16_t value) { u16(static_cast<uint16_t>(value)); }
+    void u32(uint32_t value)
+    {
+        u16(static_cast<uint16_t>(value));
+        u16(static_cast<uint16_t>(value >> 16));
+    }
+    void i32(int32_t value) { u32(static_cast<uint32_t>(value)); }
+    void f32(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        u32(bits);
+    }
+    void raw(std::span<const uint8_t> data) { bytes.insert(bytes.end(), data.begin(), data.end()); }
+    void text(const char* characters, size_t count)
+    {
+        raw({reinterpret_cast<const uint8_t*>(characters), count});
+    }
+};

@@ -1,0 +1,15 @@
+#include "tools/writers/texcoord_writer.h"
+
+#include "tools/writers/le_bytes.h"
+
+std::vector<uint8_t> encode_face_texcoords(std::span<const FaceTexcoords> faces)
+{
+    LittleEndianBytes out;
+    for (const FaceTexcoords& face : faces) {
+        for (int32_t u : face.u)
+            out.i32(u);
+        for (int32_t v : face.v)
+            out.i32(v);
+    }
+    return std::move(out.bytes);
+}
