@@ -1,6 +1,7 @@
 #include "frontends/windowed/about_dialog.h"
 
 #include "frontends/windowed/resources.h"
+#include "platform/render_pacing.h"
 #include "toolkit/graphics.h"
 #include "toolkit/text.h"
 
@@ -107,7 +108,7 @@ void draw(const Dialog& d)
         SDL_RenderCopy(d.renderer, d.picture.get(), nullptr, &r);
     }
     draw_button(d);
-    SDL_RenderPresent(d.renderer);
+    present_paced(d.renderer);
 }
 
 bool inside(const SDL_Rect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }

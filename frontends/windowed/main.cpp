@@ -52,8 +52,10 @@ int main()
     create_frame_lock();
     init_graphics(g_screen, SCREEN_WIDTH, SCREEN_HEIGHT, VIDEO_WINDOWED);
     set_palette_hook(windowed_palette_hook);
-    if (!open_display())
-        return 1;
+    if (!open_display()) {
+        std::fflush(stdout);
+        std::quick_exit(1);
+    }
 
     show_about_dialog();
 

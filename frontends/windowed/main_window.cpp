@@ -3,8 +3,9 @@
 #include "frontends/windowed/resources.h"
 #include "platform/indexed_image.h"
 #include "platform/presenter.h"
+#include "platform/render_pacing.h"
 
-#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -44,7 +45,7 @@ void present(const MainWindow& w)
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, w.texture, nullptr, &destination);
-    SDL_RenderPresent(w.renderer);
+    present_paced(w.renderer);
 }
 
 // What one event asks of the loop.
@@ -71,18 +72,12 @@ Request handle(const MainWindow& w, const SDL_Event& event)
 
 }  // namespace
 
-int client_scale_for(int desktop_width, int desktop_height)
-{
-    int scale = std::min(desktop_width * 2 / 3 / SCREEN_WIDTH, desktop_height * 2 / 3 / SCREEN_HEIGHT);
-    return std::max(scale, 1);
-}
-
 MainWindow create_main_window()
 {
     MainWindow w;
     SDL_Rect desktop{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     SDL_GetDisplayUsableBounds(0, &desktop);
-    int scale = client_scale_for(desktop.w, desktop.h);
+    int scale = window_scale_for_desktop(desktop.w, desktop.h);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     w.window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH * scale,
                                 SCREEN_HEIGHT * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
@@ -95,6 +90,11 @@ MainWindow create_main_window()
     if (w.renderer)
         w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                       SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (w.texture) {
+        // Black until the blit thread's first picture: a new texture's contents are undefined.
+        std::vector<uint32_t> black(SCREEN_PIXELS, widen_colour(0, 0, 0));
+        SDL_UpdateTexture(w.texture, nullptr, black.data(), SCREEN_WIDTH * static_cast<int>(sizeof(uint32_t)));
+    }
     return w;
 }
 
@@ -125,10 +125,16 @@ uint32_t frame_ready_event()
 
 void run_message_loop(const MainWindow& w)
 {
+    constexpr Uint64 MIN_PRESENT_INTERVAL_MS = 1000 / REFRESH_HZ;
+    bool wanted = false;
+    Uint64 last_present = 0;
     for (;;) {
+        // With a picture waiting, wait for events only until the next present is due.
+        Uint64 since = SDL_GetTicks64() - last_present;
+        Uint32 wait = wanted ? static_cast<Uint32>(since < MIN_PRESENT_INTERVAL_MS ? MIN_PRESENT_INTERVAL_MS - since : 0)
+                             : IDLE_WAIT_MS;
         SDL_Event event;
-        bool wanted = false;
-        if (SDL_WaitEventTimeout(&event, IDLE_WAIT_MS)) {
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(wait))) {
             do {
                 Request request = handle(w, event);
                 if (request == Request::quit)
@@ -136,7 +142,10 @@ void run_message_loop(const MainWindow& w)
                 wanted = wanted || request == Request::present;
             } while (SDL_PollEvent(&event));
         }
-        if (wanted && w.texture)
+        if (wanted && w.texture && SDL_GetTicks64() - last_present >= MIN_PRESENT_INTERVAL_MS) {
             present(w);
+            last_present = SDL_GetTicks64();
+            wanted = false;
+        }
     }
 }

@@ -13,11 +13,8 @@ struct MainWindow {
     SDL_Texture* texture = nullptr;
 };
 
-// The client size: 320 x 200 times the largest whole factor that keeps it within about two thirds of a
-// desktop of the given size (at least 1).
-int client_scale_for(int desktop_width, int desktop_height);
-
-// Creates the window hidden, centred, resizable, with the program's icon.
+// Creates the window hidden, centred, resizable, with the program's icon; its client area is 320 x 200
+// times window_scale_for_desktop.
 MainWindow create_main_window();
 void show_main_window(const MainWindow& w);
 void destroy_main_window(MainWindow& w);
