@@ -1,9 +1,10 @@
 // The 3DS scene reader: one flat walk over the file's chunks, descending into the chunks it knows and
 // skipping the rest, then the end steps (vertex normals, default camera, keyframes).
 //
-// Every read is bounded by the chunk being read. A chunk whose length is shorter than its header or runs
-// past its enclosing chunk (or the data) ends the walk; the scene read so far stays usable. Tables stop
-// taking what does not fit; a face that names a vertex its object does not have is dropped.
+// Every read is bounded by the chunk being read. A chunk whose length is shorter than its header, or that
+// runs past its enclosing chunk (or the data) without holding sub-chunks, ends the walk; the scene read so
+// far stays usable. Tables stop taking what does not fit; a face that names a vertex its object does not
+// have is dropped.
 #include <algorithm>
 #include <bitset>
 #include <cmath>
@@ -37,6 +38,25 @@ enum ChunkId : uint16_t {
 };
 
 constexpr size_t HEADER_BYTES = 6;
+
+// Chunks the walk descends into.
+bool is_container(uint16_t id)
+{
+    switch (id) {
+    case MAIN:
+    case EDITOR:
+    case NAMED_OBJECT:
+    case TRIANGLE_MESH:
+    case MESH_MATRIX:
+    case LIGHT:
+    case CAMERA:
+    case KEYFRAMER:
+    case OBJECT_NODE:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Reads little-endian values from [pos, end); a read past end fails and leaves ok false.
 struct Cursor {
@@ -263,19 +283,26 @@ struct Loader {
         parent.children[++parent.last_child] = static_cast<int16_t>(child_slot);
     }
 
-    // Nodes come parent before child; the hierarchy value is the parent's position in the node list.
+    // Nodes come parent before child; the hierarchy value is the parent's position in the node list. A
+    // walk that would climb above a node without parent (a root, or a node whose link was refused) makes
+    // a root.
     void link_node(int node, int16_t value)
     {
+        Object3D& linked = scene.objects[static_cast<size_t>(node)];
         if (value == -1 || previous_node < 0) {
-            scene.objects[static_cast<size_t>(node)].parent = -1;
+            linked.parent = -1;
             return;
         }
         int candidate = previous_node;
         if (value <= scene.objects[static_cast<size_t>(candidate)].level) {
             for (;;) {
                 const Object3D& at = scene.objects[static_cast<size_t>(candidate)];
-                if (at.level < value || at.level <= -1 || at.parent < 0)
+                if (at.level < value || at.level <= -1)
                     break;
+                if (at.parent < 0) {
+                    linked.parent = -1;
+                    return;
+                }
                 candidate = at.parent;
             }
         }
@@ -369,9 +396,14 @@ struct Loader {
             if (first && id != MAIN)
                 return false;
             first = false;
-            if (length < HEADER_BYTES || length > ends.back() - pos)
+            if (length < HEADER_BYTES)
                 return true;
-            size_t chunk_end = pos + length;
+            // A chunk that would run past its enclosing chunk: one that holds sub-chunks (as in a cut
+            // file) is read up to the enclosing end, each sub-chunk checked in turn; any other ends the walk.
+            const bool holds_chunks = is_container(id);
+            if (length > ends.back() - pos && !holds_chunks)
+                return true;
+            size_t chunk_end = pos + std::min<size_t>(length, ends.back() - pos);
             Cursor in{data.data(), pos + HEADER_BYTES, chunk_end};
             auto descend = [&] {
                 ends.push_back(chunk_end);

@@ -23,7 +23,7 @@ struct VirtualClock {
 
 VirtualClock& virtual_clock()
 {
-    static VirtualClock clock;
+    static VirtualClock& clock = *new VirtualClock;  // never destroyed: other threads read it until exit
     return clock;
 }
 

@@ -44,7 +44,8 @@ struct TimerState {
     std::vector<std::shared_ptr<PeriodicTimer>> periodic_list;
 };
 
-TimerState timer;
+// Never destroyed: a process may exit while a tick thread runs.
+TimerState& timer = *new TimerState;
 std::atomic<int> tick_posts{0};
 
 // One timer wait has passed: the accumulator rule that turns 15 ms waits into 15.6246 ms ticks.

@@ -3,21 +3,18 @@
 #include "frontends/fullscreen/keyboard_thread.h"
 #include "platform/console_keys.h"
 #include "runtime/show.h"
+#include "runtime/sound.h"
 
 #include <chrono>
 #include <thread>
 
 int main()
 {
+    set_show_program(SHOW_FULLSCREEN);
     open_console_keys();
     print_banner();
-
-    // ---- CALL SITE: timer start-up ----
-    // The tick clock's start-up for this program goes here; it prints its own messages and ends the
-    // process on failure.
-
-    // ---- CALL SITE: sound start-up ----
-    // start_sound goes here; it starts the sound library and prints the driver report.
+    start_fullscreen_timer();
+    start_sound();
 
     print_instructions();
     read_key();  // any key; read and dropped
@@ -25,7 +22,6 @@ int main()
     std::thread keyboard = start_keyboard_thread();
     keyboard.detach();  // ends with the process (Q)
 
-    set_show_program(SHOW_FULLSCREEN);
     run_show();
     // The finale of the show has no end of its own; should the show return, the screen stays as it is
     // until the user quits with Q.

@@ -2,10 +2,10 @@
 
 #include "tools/writers/le_bytes.h"
 
-std::vector<uint8_t> encode_face_texcoords(std::span<const FaceTexcoords> faces)
+std::vector<uint8_t> encode_face_texcoords(std::span<const TexcoordRecord> faces)
 {
     LittleEndianBytes out;
-    for (const FaceTexcoords& face : faces) {
+    for (const TexcoordRecord& face : faces) {
         for (int32_t u : face.u)
             out.i32(u);
         for (int32_t v : face.v)

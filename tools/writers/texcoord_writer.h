@@ -6,10 +6,10 @@
 #include <vector>
 
 // Texture coordinates in texels of a face's corners a, b, c.
-struct FaceTexcoords {
+struct TexcoordRecord {
     int32_t u[3];
     int32_t v[3];
 };
 
 // Each record is u of corners 1, 2, 3 then v of corners 1, 2, 3, signed 32-bit little-endian.
-std::vector<uint8_t> encode_face_texcoords(std::span<const FaceTexcoords> faces);
+std::vector<uint8_t> encode_face_texcoords(std::span<const TexcoordRecord> faces);

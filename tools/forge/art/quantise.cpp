@@ -156,13 +156,22 @@ void put_ramp(Palette& palette, int first, int count, std::initializer_list<Rgb>
 
 void design_palette(std::span<const PaletteSource> sources, Palette& palette, int first, int count)
 {
+    std::vector<int> entries(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        entries[i] = first + i;
+    design_palette(sources, palette, entries);
+}
+
+void design_palette(std::span<const PaletteSource> sources, Palette& palette, const std::vector<int>& entries)
+{
+    const int count = static_cast<int>(entries.size());
     std::vector<Bin> bins = histogram(sources);
     std::vector<Rgb> centres = median_cut(bins, count);
     refine(bins, centres, 6);
     // Darkest first, so that palettes read as a sheet of swatches in the previews.
     std::stable_sort(centres.begin(), centres.end(), [](Rgb a, Rgb b) { return a.luma() < b.luma(); });
     for (int i = 0; i < count; ++i)
-        set_entry(palette, first + i, i < static_cast<int>(centres.size()) ? centres[i] : centres.back());
+        set_entry(palette, entries[i], i < static_cast<int>(centres.size()) ? centres[i] : centres.back());
 }
 
 int nearest_entry(const Palette& palette, Rgb colour, int first, int last)
@@ -181,6 +190,14 @@ int nearest_entry(const Palette& palette, Rgb colour, int first, int last)
 
 Picture quantise(const RgbImage& image, const Palette& palette, int first, int last, float dither)
 {
+    std::vector<int> allowed;
+    for (int i = first; i <= last; ++i)
+        allowed.push_back(i);
+    return quantise(image, palette, allowed, dither);
+}
+
+Picture quantise(const RgbImage& image, const Palette& palette, const std::vector<int>& allowed, float dither)
+{
     Picture out(image.width, image.height);
     out.palette = palette;
     std::array<Rgb, 256> entries;
@@ -194,9 +211,9 @@ Picture quantise(const RgbImage& image, const Palette& palette, int first, int l
             int x = leftward ? image.width - 1 - step : step;
             int dir = leftward ? -1 : 1;
             Rgb want = clamp01(image.at(x, y) + error_row[x + 1]);
-            int best = first;
+            int best = allowed.front();
             float best_distance = 1e9f;
-            for (int i = first; i <= last; ++i) {
+            for (int i : allowed) {
                 float d = distance(want, entries[i]);
                 if (d < best_distance) {
                     best_distance = d;

@@ -19,6 +19,8 @@ struct PaletteSource {
     float weight = 1.0f;
 };
 void design_palette(std::span<const PaletteSource> sources, Palette& palette, int first, int count);
+// The same into the listed entries, darkest first.
+void design_palette(std::span<const PaletteSource> sources, Palette& palette, const std::vector<int>& entries);
 
 // The entry among first..last whose colour is nearest (weighted RGB distance).
 int nearest_entry(const Palette& palette, Rgb colour, int first = 0, int last = 255);
@@ -26,5 +28,7 @@ int nearest_entry(const Palette& palette, Rgb colour, int first = 0, int last = 
 // Maps the image onto entries first..last with serpentine Floyd-Steinberg error diffusion; dither 0 gives
 // plain nearest colours, 1 full diffusion.
 Picture quantise(const RgbImage& image, const Palette& palette, int first, int last, float dither);
+// The same onto any set of entries.
+Picture quantise(const RgbImage& image, const Palette& palette, const std::vector<int>& allowed, float dither);
 
 }  // namespace art

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <exception>
 #include <thread>
 
@@ -49,7 +51,10 @@ std::vector<SceneArt> make_scenes(const std::string& library)
     auto work = [&] {
         for (size_t i = next++; i < scenes.size(); i = next++) {
             try {
+                auto start = std::chrono::steady_clock::now();
                 results[i] = scenes[i].maker();
+                std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+                std::printf("forge:   %s/%s %.1f s\n", library.c_str(), scenes[i].name.c_str(), took.count());
             } catch (...) {
                 errors[i] = std::current_exception();
             }

@@ -1,0 +1,622 @@
+#include "platform/music.h"
+
+#include "platform/clock.h"
+#include "platform/music_output.h"
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <ostream>
+#include <vector>
+
+struct MusicDecoder {
+    openmpt::module module;
+    bool played = false;  // a second play must rewind to the first order
+};
+
+namespace {
+
+// Rendering goes in slices this long, and the position is noted after each, so that the heard
+// position is known to within a slice (1.5 ms at 44 kHz).
+constexpr int SLICE_FRAMES = 64;
+
+enum class Output { none, device, silent, offline };
+
+struct Library {
+    bool started = false;
+    OutputFormat format;
+    int quality = 1;
+    uint8_t amplification = 1;
+    Output output = Output::none;
+    bool output_running = false;
+    int follower = 0;              // offline: the follower of virtual time
+    uint64_t output_start_ms = 0;  // offline: virtual time when output started
+    uint64_t offline_frames = 0;   // offline: frames rendered so far
+    std::vector<int16_t> offline_buffer;
+    MusicSink sink;
+};
+
+// What plays. Held by the output's thread while it renders one buffer, and by the player calls.
+struct Player {
+    std::mutex mutex;
+    MusicModule* module = nullptr;
+    bool paused = false;
+    uint64_t rendered = 0;  // frames output since the output started
+    int rate = 44100;
+    int channels = 2;
+};
+
+// A position change: from `frame` on, the output holds `position`.
+struct Stamp {
+    uint64_t frame = 0;
+    MusicPosition position;
+};
+
+// What is heard. Held only for a few reads and writes, so that polls never wait on a render.
+//
+// The output consumes frames at its rate: the frame heard at time T lies on a line through the moment
+// the output first asked for frames. Each time it asks again, the frames it holds (the lead of what was
+// rendered over the line) show whether the line still holds: below one buffer the output has run dry or
+// plays slower than the clock, above MAX_LEAD_BUFFERS it plays faster; either way the line is moved to
+// the nearest place that fits. The lead measured this way is the output latency.
+struct Heard {
+    std::mutex mutex;
+    std::array<Stamp, 4096> stamps;  // a ring, oldest at `first`
+    size_t first = 0;
+    size_t count = 0;
+    bool offline = false;
+    bool anchored = false;
+    std::chrono::steady_clock::time_point line_start{};  // when frame 0 was heard, on the line
+    uint64_t filled_to = 0;    // frames handed to the output so far
+    uint64_t heard_floor = 0;  // the heard frame never goes back
+    double lead_sum = 0;       // frames held by the output when it asked, summed over its requests
+    uint64_t leads = 0;
+};
+
+constexpr int MAX_LEAD_BUFFERS = 16;
+
+struct Stats {
+    std::atomic<uint64_t> buffers{0};
+    std::atomic<uint64_t> frames{0};
+    std::atomic<int64_t> render_cpu_ns{0};
+};
+
+// The previous answer of each poll, to tell a busy wait.
+struct Polls {
+    std::atomic<int> pattern{-2};
+    std::atomic<int> row{-2};
+    std::atomic<int> position{-2};
+};
+
+// Never destroyed: the output's thread may still render while the process exits.
+Library& library = *new Library;
+Player& player = *new Player;
+Polls& polls = *new Polls;
+Heard& heard = *new Heard;
+Stats& stats = *new Stats;
+std::atomic<int> volume{100};
+
+std::ostream& quiet_log()
+{
+    static std::ostream log(nullptr);
+    return log;
+}
+
+// ---- what is heard ----
+
+void reset_heard(bool offline)
+{
+    std::lock_guard lock(heard.mutex);
+    heard.first = 0;
+    heard.count = 1;
+    heard.stamps[0] = Stamp{};
+    heard.offline = offline;
+    heard.anchored = false;
+    heard.filled_to = 0;
+    heard.heard_floor = 0;
+    heard.lead_sum = 0;
+    heard.leads = 0;
+}
+
+void note_position(uint64_t frame, MusicPosition position)
+{
+    std::lock_guard lock(heard.mutex);
+    if (heard.count > 0) {
+        const Stamp& last = heard.stamps[(heard.first + heard.count - 1) % heard.stamps.size()];
+        if (last.position.order == position.order && last.position.row == position.row)
+            return;
+    }
+    if (heard.count == heard.stamps.size()) {
+        heard.first = (heard.first + 1) % heard.stamps.size();
+        --heard.count;
+    }
+    heard.stamps[(heard.first + heard.count) % heard.stamps.size()] = Stamp{frame, position};
+    ++heard.count;
+}
+
+double frames_since(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to, int rate)
+{
+    return std::chrono::duration<double>(to - from).count() * rate;
+}
+
+// The output asked at `asked_at` for `frames` frames starting at frame `first`: check the line.
+void note_fill_locked(std::chrono::steady_clock::time_point asked_at, uint64_t first, int frames, int rate)
+{
+    using namespace std::chrono;
+    auto line_through = [&](double frame) {
+        return asked_at - duration_cast<steady_clock::duration>(duration<double>(frame / rate));
+    };
+    heard.filled_to = first + static_cast<uint64_t>(frames);
+    if (!heard.anchored) {
+        heard.line_start = line_through(static_cast<double>(first));
+        heard.anchored = true;
+    }
+    double lead = static_cast<double>(heard.filled_to) - frames_since(heard.line_start, asked_at, rate);
+    if (lead < frames)
+        heard.line_start = line_through(static_cast<double>(first));
+    else if (lead > static_cast<double>(frames) * MAX_LEAD_BUFFERS)
+        heard.line_start = line_through(static_cast<double>(heard.filled_to) - static_cast<double>(frames) * MAX_LEAD_BUFFERS);
+    heard.lead_sum += static_cast<double>(heard.filled_to) - frames_since(heard.line_start, asked_at, rate);
+    ++heard.leads;
+}
+
+// Frames that have left the output by now.
+uint64_t heard_frame_locked(int rate)
+{
+    if (heard.offline || !heard.anchored)
+        return heard.offline ? heard.filled_to : 0;
+    double on_line = frames_since(heard.line_start, std::chrono::steady_clock::now(), rate);
+    uint64_t h = on_line <= 0 ? 0 : std::min(static_cast<uint64_t>(on_line), heard.filled_to);
+    heard.heard_floor = std::max(heard.heard_floor, h);
+    return heard.heard_floor;
+}
+
+MusicPosition heard_position()
+{
+    std::lock_guard lock(heard.mutex);
+    uint64_t h = heard_frame_locked(library.format.rate);
+    for (size_t i = heard.count; i-- > 0;) {
+        const Stamp& stamp = heard.stamps[(heard.first + i) % heard.stamps.size()];
+        if (stamp.frame <= h)
+            return stamp.position;
+    }
+    return {};
+}
+
+// ---- rendering ----
+
+size_t decode(MusicDecoder& decoder, int frames, int16_t* out)
+{
+    if (player.channels == 1)
+        return decoder.module.read(player.rate, static_cast<size_t>(frames), out);
+    return decoder.module.read_interleaved_stereo(player.rate, static_cast<size_t>(frames), out);
+}
+
+MusicPosition decoder_position(MusicDecoder& decoder)
+{
+    return {decoder.module.get_current_order(), decoder.module.get_current_row()};
+}
+
+// Renders under the player's lock, noting every change of position at the frame where it happens.
+void render_locked(int16_t* out, int frames)
+{
+    const int channels = player.channels;
+    for (int done = 0; done < frames;) {
+        int n = std::min(SLICE_FRAMES, frames - done);
+        int16_t* at = out + static_cast<ptrdiff_t>(done) * channels;
+        size_t got = 0;
+        if (player.module != nullptr && !player.paused) {
+            MusicDecoder& decoder = *player.module->decoder;
+            got = decode(decoder, n, at);
+            if (got < static_cast<size_t>(n)) {
+                player.module = nullptr;  // the end of a module that does not loop
+                note_position(player.rendered + got, {});
+            } else {
+                note_position(player.rendered + static_cast<uint64_t>(n), decoder_position(decoder));
+            }
+        }
+        std::fill(at + got * channels, at + static_cast<ptrdiff_t>(n) * channels, int16_t{0});
+        player.rendered += static_cast<uint64_t>(n);
+        done += n;
+    }
+    int level = volume.load();
+    if (level < 100)
+        for (int i = 0; i < frames * channels; ++i)
+            out[i] = static_cast<int16_t>(out[i] * level / 100);
+}
+
+int64_t thread_cpu_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// ---- offline output under the virtual clock ----
+
+void render_offline_until(uint64_t now_ms)
+{
+    const OutputFormat& format = library.format;
+    uint64_t target = (now_ms - library.output_start_ms) * static_cast<uint64_t>(format.rate) / 1000;
+    while (library.offline_frames < target) {
+        int frames = static_cast<int>(std::min<uint64_t>(target - library.offline_frames, 4096));
+        library.offline_buffer.resize(static_cast<size_t>(frames) * format.channels);
+        fill_output(library.offline_buffer.data(), frames);
+        library.offline_frames += static_cast<uint64_t>(frames);
+        if (library.sink)
+            library.sink(library.offline_buffer, format.channels, format.rate);
+    }
+}
+
+// ---- the driver functions ----
+
+void close_output()
+{
+    switch (library.output) {
+    case Output::device: close_audio_device(); break;
+    case Output::silent:
+        if (library.output_running)
+            stop_silent_output();
+        break;
+    case Output::offline:
+        if (library.output_running)
+            unfollow_virtual_clock(library.follower);
+        break;
+    case Output::none: break;
+    }
+    library.output_running = false;
+}
+
+int sdi_start_output()
+{
+    if (!library.started)
+        return 1;
+    if (library.output_running)
+        return 0;
+    switch (library.output) {
+    case Output::device: start_audio_device(); break;
+    case Output::silent: start_silent_output(library.format); break;
+    case Output::offline:
+        library.output_start_ms = clock_now_ms();
+        library.offline_frames = 0;
+        library.follower = follow_virtual_clock(render_offline_until);
+        break;
+    case Output::none: return 1;
+    }
+    library.output_running = true;
+    return 0;
+}
+
+void sdi_set_volume(int level)
+{
+    volume.store(std::clamp(level, 0, 100));
+}
+
+int sdi_get_volume()
+{
+    return volume.load();
+}
+
+// ---- loading ----
+
+uint32_t read_u16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
+uint32_t read_u32(const std::vector<uint8_t>& b, size_t at) { return read_u16(b, at) | (read_u16(b, at + 2) << 16); }
+
+// Every instrument, pattern and sample that the header points to lies inside the file.
+bool s3m_is_complete(const std::vector<uint8_t>& b)
+{
+    if (b.size() < 0x60)
+        return false;
+    size_t orders = read_u16(b, 0x20), instruments = read_u16(b, 0x22), patterns = read_u16(b, 0x24);
+    size_t pointers = 0x60 + orders;
+    if (pointers + 2 * (instruments + patterns) > b.size())
+        return false;
+    for (size_t i = 0; i < instruments; ++i) {
+        size_t at = read_u16(b, pointers + 2 * i) * size_t{16};
+        if (at == 0)
+            continue;
+        if (at + 0x50 > b.size())
+            return false;
+        bool sampled = b[at] == 1 && b[at + 0x1E] == 0;  // an unpacked sample
+        size_t length = read_u32(b, at + 0x10);
+        size_t data = ((size_t{b[at + 0x0D]} << 16) | read_u16(b, at + 0x0E)) * 16;
+        int flags = b[at + 0x1F];
+        length *= ((flags & 2) ? 2 : 1) * ((flags & 4) ? 2 : 1);
+        if (sampled && length > 0 && data + length > b.size())
+            return false;
+    }
+    for (size_t i = 0; i < patterns; ++i) {
+        size_t at = read_u16(b, pointers + 2 * (instruments + i)) * size_t{16};
+        if (at != 0 && (at + 2 > b.size() || at + read_u16(b, at) > b.size()))
+            return false;
+    }
+    return true;
+}
+
+bool mtm_is_complete(const std::vector<uint8_t>& b)
+{
+    constexpr size_t HEADER = 66, SAMPLE_RECORD = 37, TRACK = 192;
+    if (b.size() < HEADER)
+        return false;
+    size_t tracks = read_u16(b, 24), patterns = b[26] + size_t{1}, comment = read_u16(b, 28), samples = b[30];
+    size_t sample_data = 0;
+    if (HEADER + samples * SAMPLE_RECORD > b.size())
+        return false;
+    for (size_t i = 0; i < samples; ++i)
+        sample_data += read_u32(b, HEADER + i * SAMPLE_RECORD + 22);
+    size_t needed = HEADER + samples * SAMPLE_RECORD + 128 + tracks * TRACK + patterns * 64 + comment + sample_data;
+    return needed <= b.size();
+}
+
+bool is_s3m(const std::vector<uint8_t>& b) { return b.size() >= 0x30 && std::memcmp(&b[0x2C], "SCRM", 4) == 0; }
+bool is_mtm(const std::vector<uint8_t>& b) { return b.size() >= 3 && std::memcmp(b.data(), "MTM", 3) == 0; }
+
+}  // namespace
+
+// ---- the library ----
+
+uint8_t INITDSMI(uint8_t* channels, uint8_t* sample_size, uint8_t* rate, int quality, uint8_t amplification,
+                 int /*reserved*/, uint8_t driver, uint32_t* buffer_size, int /*final_call*/)
+{
+    if (library.started || (driver != DRIVER_DART && driver != DRIVER_DEVICE && driver != DRIVER_NOSOUND))
+        return 1;
+    OutputFormat format;
+    format.channels = *channels == 1 ? 1 : 2;
+    format.eight_bit = *sample_size == SAMPLE_SIZE_8_BIT;
+    format.rate = *rate == RATE_11_KHZ ? 11025 : *rate == RATE_22_KHZ ? 22050 : 44100;
+    int frame_bytes = format.channels * (format.eight_bit ? 1 : 2);
+    // Without a size, about 23 ms: 1024 frames at 44 kHz.
+    format.buffer_frames = buffer_size != nullptr ? std::max(1, static_cast<int>(*buffer_size) / frame_bytes)
+                                                  : format.rate / 11025 * 256;
+    Output output = Output::offline;
+    if (!clock_is_virtual()) {
+        if (driver == DRIVER_NOSOUND)
+            output = Output::silent;
+        else if (open_audio_device(format, driver == DRIVER_DEVICE))
+            output = Output::device;
+        else if (driver == DRIVER_DEVICE)
+            output = Output::silent;
+        else
+            return 1;
+    }
+
+    *channels = static_cast<uint8_t>(format.channels);
+    *sample_size = format.eight_bit ? SAMPLE_SIZE_8_BIT : SAMPLE_SIZE_16_BIT;
+    *rate = format.rate >= 33075 ? RATE_44_KHZ : format.rate >= 16538 ? RATE_22_KHZ : RATE_11_KHZ;
+
+    library.started = true;
+    library.format = format;
+    library.quality = quality;
+    library.amplification = amplification;
+    library.output = output;
+    library.output_running = false;
+    {
+        std::lock_guard lock(player.mutex);
+        player.module = nullptr;
+        player.paused = false;
+        player.rendered = 0;
+        player.rate = format.rate;
+        player.channels = format.channels;
+    }
+    reset_heard(output == Output::offline);
+    polls.pattern = polls.row = polls.position = -2;
+    stats.buffers = 0;
+    stats.frames = 0;
+    stats.render_cpu_ns = 0;
+    return 0;
+}
+
+void CLOSEDSMI()
+{
+    if (!library.started)
+        return;
+    close_output();
+    {
+        std::lock_guard lock(player.mutex);
+        player.module = nullptr;
+    }
+    reset_heard(false);
+    library.started = false;
+    library.output = Output::none;
+}
+
+int DDSACCESSFUNCTION(const char* name, SdiFunction* function)
+{
+    struct Entry {
+        const char* name;
+        SdiFunction function;
+    };
+    static const Entry entries[] = {
+        {"SDIStartOutput", reinterpret_cast<SdiFunction>(&sdi_start_output)},
+        {"SDISetVolume", reinterpret_cast<SdiFunction>(&sdi_set_volume)},
+        {"SDIGetVolume", reinterpret_cast<SdiFunction>(&sdi_get_volume)},
+    };
+    for (const Entry& entry : entries) {
+        if (std::strcmp(entry.name, name) == 0) {
+            *function = entry.function;
+            return 0;
+        }
+    }
+    *function = nullptr;
+    return 1;
+}
+
+void fill_output(int16_t* samples, int frames)
+{
+    auto asked_at = std::chrono::steady_clock::now();
+    int64_t cpu_before = thread_cpu_ns();
+    uint64_t first;
+    int rate;
+    {
+        std::lock_guard lock(player.mutex);
+        first = player.rendered;
+        rate = player.rate;
+        render_locked(samples, frames);
+    }
+    {
+        std::lock_guard lock(heard.mutex);
+        note_fill_locked(asked_at, first, frames, rate);
+    }
+    stats.buffers.fetch_add(1);
+    stats.frames.fetch_add(static_cast<uint64_t>(frames));
+    stats.render_cpu_ns.fetch_add(thread_cpu_ns() - cpu_before);
+}
+
+namespace {
+
+// The whole file, or false when it cannot be read.
+bool read_file(const char* file_name, std::vector<uint8_t>& bytes)
+{
+    std::ifstream file(file_name, std::ios::binary);
+    if (!file)
+        return false;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return false;  // a folder, or a read error
+    }
+    return !file.bad();
+}
+
+}  // namespace
+
+int AMPLOADMODULE(const char* file_name, int /*options*/, MusicModule** module)
+{
+    std::vector<uint8_t> bytes;
+    if (!read_file(file_name, bytes))
+        return MODULE_FILE_ERROR;
+    if (bytes.empty() || (is_s3m(bytes) && !s3m_is_complete(bytes)) || (is_mtm(bytes) && !mtm_is_complete(bytes)))
+        return MODULE_FORMAT_ERROR;
+    MusicDecoder* decoder = nullptr;
+    try {
+        decoder = new MusicDecoder{openmpt::module(bytes, quiet_log()), false};
+    } catch (const std::exception&) {
+        return MODULE_FORMAT_ERROR;
+    }
+    // Dither would make the output depend on how it is cut into buffers; "stop" ends exactly at the end.
+    decoder->module.ctl_set_integer("dither", 0);
+    decoder->module.ctl_set_text("play.at_end", "stop");
+    *module = new MusicModule{static_cast<uint8_t>(std::min(decoder->module.get_num_channels(), 255)), decoder};
+    return 0;
+}
+
+void CDISETUPCHANNELS(int /*reserved*/, uint8_t /*channel_count*/)
+{
+    // The decoder mixes every channel of the module itself; nothing to set up.
+}
+
+void AMPPLAYMODULE(MusicModule* module, int options)
+{
+    if (module == nullptr || !library.started)
+        return;
+    std::lock_guard lock(player.mutex);
+    openmpt::module& decoder = module->decoder->module;
+    if (module->decoder->played)
+        decoder.set_position_order_row(0, 0);
+    module->decoder->played = true;
+    decoder.set_repeat_count((options & 1) != 0 ? -1 : 0);
+    decoder.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, library.quality != 0 ? 0 : 1);
+    player.module = module;
+    player.paused = false;
+    note_position(player.rendered, decoder_position(*module->decoder));
+}
+
+void AMPSTOPMODULE()
+{
+    std::lock_guard lock(player.mutex);
+    if (player.module == nullptr)
+        return;
+    player.module = nullptr;
+    player.paused = false;
+    note_position(player.rendered, {});
+}
+
+void AMPFREEMODULE(MusicModule* module)
+{
+    if (module == nullptr)
+        return;
+    {
+        std::lock_guard lock(player.mutex);
+        if (player.module == module) {
+            player.module = nullptr;
+            note_position(player.rendered, {});
+        }
+    }
+    delete module->decoder;
+    delete module;
+}
+
+void AMPPAUSEMODULE()
+{
+    std::lock_guard lock(player.mutex);
+    if (player.module != nullptr)
+        player.paused = true;
+}
+
+void AMPRESUMEMODULE()
+{
+    std::lock_guard lock(player.mutex);
+    player.paused = false;
+}
+
+namespace {
+
+// A poll that finds the same answer as its previous one is a busy wait: under the virtual clock it
+// lets 1 ms pass.
+int polled(int value, std::atomic<int>& previous)
+{
+    if (previous.exchange(value) == value)
+        clock_idle_poll();
+    return value;
+}
+
+}  // namespace
+
+int AMPGETPATTERN()
+{
+    return polled(heard_position().order, polls.pattern);
+}
+
+int AMPGETROW()
+{
+    return polled(heard_position().row, polls.row);
+}
+
+MusicPosition music_position()
+{
+    MusicPosition position = heard_position();
+    polled(position.order * 64 + position.row, polls.position);
+    return position;
+}
+
+void set_music_sink(MusicSink sink)
+{
+    library.sink = std::move(sink);
+}
+
+MusicOutputStats music_output_stats()
+{
+    MusicOutputStats out;
+    out.rate = library.format.rate;
+    out.channels = library.format.channels;
+    out.buffer_frames = library.format.buffer_frames;
+    {
+        std::lock_guard lock(heard.mutex);
+        // Right after a request the output holds `lead` frames, just before the next one a buffer less.
+        double lead = heard.leads > 0 ? heard.lead_sum / static_cast<double>(heard.leads) : 0;
+        double held = std::max(0.0, lead - out.buffer_frames / 2.0);
+        out.latency_ms = out.rate > 0 && !heard.offline ? 1000.0 * held / out.rate : 0;
+    }
+    out.buffers = stats.buffers.load();
+    out.render_cpu_seconds = static_cast<double>(stats.render_cpu_ns.load()) * 1e-9;
+    out.frames = stats.frames.load();
+    return out;
+}

@@ -1,0 +1,92 @@
+// The module-playing sound library: the driver loader (INITDSMI, CLOSEDSMI, DDSACCESSFUNCTION and the
+// driver functions "SDIStartOutput", "SDISetVolume", "SDIGetVolume") and the player (AMP...), decoding
+// MTM and S3M modules and sending them to the audio device, to silent output that keeps time, or, under
+// the virtual clock, to an offline renderer that moves in lockstep with virtual time.
+//
+// The playing position that AMPGETPATTERN and AMPGETROW report is the one being heard: the order and row
+// of the samples leaving the output now, not of those rendered ahead into the device's buffer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+// Driver numbers.
+constexpr uint8_t DRIVER_DART = 16;     // the audio device at the requested format
+constexpr uint8_t DRIVER_DEVICE = 14;   // the audio device in its own format, else silent output
+constexpr uint8_t DRIVER_NOSOUND = 12;  // silent output: the module plays and its position advances
+
+// Format codes of INITDSMI.
+constexpr uint8_t SAMPLE_SIZE_8_BIT = 1;
+constexpr uint8_t SAMPLE_SIZE_16_BIT = 2;
+constexpr uint8_t RATE_44_KHZ = 0;
+constexpr uint8_t RATE_22_KHZ = 1;
+constexpr uint8_t RATE_11_KHZ = 2;
+
+// Failure codes of AMPLOADMODULE.
+constexpr int MODULE_FILE_ERROR = 1;    // missing or unreadable file
+constexpr int MODULE_FORMAT_ERROR = 2;  // empty, truncated or not a module
+
+// A loaded module. The decoder behind it belongs to the library.
+struct MusicDecoder;
+struct MusicModule {
+    uint8_t channel_count = 0;
+    MusicDecoder* decoder = nullptr;
+};
+
+// Starts the library with a driver. channels (1 mono, 2 stereo), sample_size and rate (codes above) are
+// requested and receive the format in use. quality 1 mixes with interpolation, 0 without; amplification
+// 0-4 ("no" ... "high") is kept for the report; reserved is 0; buffer_size is the output buffer in bytes
+// (null: the device's default); final_call is accepted for the callers' sake and changes nothing.
+// 0 on success; 1 when the driver is unknown, the library is already started or no device opens.
+uint8_t INITDSMI(uint8_t* channels, uint8_t* sample_size, uint8_t* rate, int quality, uint8_t amplification,
+                 int reserved, uint8_t driver, uint32_t* buffer_size, int final_call);
+// Ends output and closes the library. A playing module stops; loaded modules stay loaded.
+void CLOSEDSMI();
+
+// The driver functions, fetched by name with DDSACCESSFUNCTION.
+using SdiFunction = void (*)();
+using SdiStartOutputFunction = int (*)();  // 0 when output has started
+using SdiSetVolumeFunction = void (*)(int volume);  // 0-100
+using SdiGetVolumeFunction = int (*)();
+// 0 and the function for "SDIStartOutput", "SDISetVolume" or "SDIGetVolume"; else 1 and null.
+int DDSACCESSFUNCTION(const char* name, SdiFunction* function);
+
+// Loads a module file (options: 0). 0 and *module set on success; else a failure code and *module as it was.
+int AMPLOADMODULE(const char* file_name, int options, MusicModule** module);
+// Sets the mixer up for the module's channels.
+void CDISETUPCHANNELS(int reserved, uint8_t channel_count);
+// Plays the module from its first order; options bit 0: start again at the end, else stop there.
+void AMPPLAYMODULE(MusicModule* module, int options);
+void AMPSTOPMODULE();
+// Frees a module (stopping it first when it plays); null does nothing.
+void AMPFREEMODULE(MusicModule* module);
+void AMPPAUSEMODULE();
+void AMPRESUMEMODULE();
+// The order-list position being heard (0-based), -1 when no module plays.
+int AMPGETPATTERN();
+// The row within it, -1 when no module plays.
+int AMPGETROW();
+
+// Order and row read together, so that a poll near an order change cannot mix the two.
+struct MusicPosition {
+    int order = -1;
+    int row = -1;
+};
+MusicPosition music_position();
+
+// Receives the music rendered under the virtual clock: interleaved 16-bit samples as they are made.
+using MusicSink = std::function<void(std::span<const int16_t> samples, int channels, int rate)>;
+void set_music_sink(MusicSink sink);
+
+// How the output runs: for benchmarks and the closing report.
+struct MusicOutputStats {
+    int rate = 0;
+    int channels = 0;
+    int buffer_frames = 0;      // frames handed to the output per buffer
+    double latency_ms = 0;      // how far, on average, the heard position lags the rendered one
+    uint64_t buffers = 0;       // buffers filled so far
+    double render_cpu_seconds = 0;  // CPU time of the output thread spent filling them
+    uint64_t frames = 0;        // frames output so far
+};
+MusicOutputStats music_output_stats();

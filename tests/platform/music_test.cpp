@@ -1,0 +1,412 @@
+#include "platform/music.h"
+
+#include "platform/clock.h"
+#include "platform/music_output.h"
+#include "tests/support/tiny_module_writer.h"
+
+#include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// SDL's dummy audio driver stands in for a sound card, unless the test's environment names another.
+const bool audio_driver_chosen = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
+
+// Orders 0-3 play patterns 0, 2, 1, 2; pattern 2 breaks at row 31. So the order position differs from
+// the pattern number, and rows jump from 31 of one order to 0 of the next. 23.04 s at speed 6, tempo 125.
+TinySong song_with_a_break()
+{
+    TinySong song = tiny_song(4);
+    song.orders = {0, 2, 1, 2};
+    song.patterns.push_back({TinyCell{0, 1, 40, 1}, TinyCell{31, 0, 0, 0, TinyEffect::pattern_break, 0}});
+    return song;
+}
+
+constexpr uint64_t SONG_MS = 23'040;
+
+struct Format {
+    uint8_t channels = 2;
+    uint8_t sample_size = SAMPLE_SIZE_16_BIT;
+    uint8_t rate = RATE_44_KHZ;
+    uint32_t buffer_size = 4096;
+};
+
+uint8_t init(uint8_t driver, Format& format)
+{
+    return INITDSMI(&format.channels, &format.sample_size, &format.rate, 1, 1, 0, driver, &format.buffer_size, 1);
+}
+
+int start_output()
+{
+    SdiFunction function = nullptr;
+    EXPECT_EQ(DDSACCESSFUNCTION("SDIStartOutput", &function), 0);
+    return reinterpret_cast<SdiStartOutputFunction>(function)();
+}
+
+void set_volume(int volume)
+{
+    SdiFunction function = nullptr;
+    DDSACCESSFUNCTION("SDISetVolume", &function);
+    reinterpret_cast<SdiSetVolumeFunction>(function)(volume);
+}
+
+int get_volume()
+{
+    SdiFunction function = nullptr;
+    DDSACCESSFUNCTION("SDIGetVolume", &function);
+    return reinterpret_cast<SdiGetVolumeFunction>(function)();
+}
+
+// The sound library under the virtual clock, with DART, output started and a module file at hand.
+struct VirtualMusic : testing::Test {
+    TinyTempDir dir;
+    std::string s3m = dir.write("tiny.s3m", write_tiny_s3m(song_with_a_break()));
+    std::string mtm = dir.write("tiny.mtm", write_tiny_mtm(song_with_a_break()));
+    MusicModule* module = nullptr;
+    std::vector<int16_t> heard;
+
+    void SetUp() override
+    {
+        use_virtual_clock();
+        Format format;
+        ASSERT_EQ(init(DRIVER_DART, format), 0);
+        set_music_sink([this](std::span<const int16_t> samples, int, int) {
+            heard.insert(heard.end(), samples.begin(), samples.end());
+        });
+        ASSERT_EQ(start_output(), 0);
+    }
+    void TearDown() override
+    {
+        CLOSEDSMI();
+        AMPFREEMODULE(module);
+        set_music_sink(nullptr);
+        set_volume(100);
+        use_real_clock();
+    }
+    void play(const std::string& file, int options)
+    {
+        ASSERT_EQ(AMPLOADMODULE(file.c_str(), 0, &module), 0);
+        CDISETUPCHANNELS(0, module->channel_count);
+        AMPPLAYMODULE(module, options);
+    }
+    void sleep_until(uint64_t ms) { clock_sleep_ms(static_cast<uint32_t>(ms - clock_now_ms())); }
+};
+
+// libopenmpt's own position after rendering the frames of `ms` milliseconds at 44.1 kHz in one go.
+MusicPosition reference_position(const std::string& file, uint64_t ms)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    openmpt::module reference(bytes);
+    reference.ctl_set_text("play.at_end", "stop");
+    std::vector<int16_t> scratch(2 * 44100);
+    size_t frames = ms * 44100 / 1000;
+    while (frames > 0) {
+        size_t n = std::min<size_t>(frames, 44100);
+        if (reference.read_interleaved_stereo(44100, n, scratch.data()) < n)
+            return {};
+        frames -= n;
+    }
+    return {reference.get_current_order(), reference.get_current_row()};
+}
+
+TEST_F(VirtualMusic, PositionFollowsTheDecoderInLockstepWithVirtualTime)
+{
+    for (const std::string* file : {&s3m, &mtm}) {
+        play(*file, 0);
+        uint64_t start = clock_now_ms();
+        // Irregular steps, with checks at the row and order edges: 120 ms rows, orders of 7.68 s or 3.84 s.
+        for (uint64_t at : {0, 1, 119, 120, 121, 500, 7679, 7681, 11'519, 11'521, 15'000, 19'200, 23'039, 23'041}) {
+            sleep_until(start + at);
+            MusicPosition expected = reference_position(*file, at);
+            MusicPosition got = music_position();
+            EXPECT_EQ(got.order, expected.order) << *file << " at " << at;
+            EXPECT_EQ(got.row, expected.row) << *file << " at " << at;
+        }
+        AMPFREEMODULE(module);
+        module = nullptr;
+    }
+}
+
+TEST_F(VirtualMusic, OrderPositionIsNotThePatternNumberAndRowsFollowTheBreak)
+{
+    play(s3m, 0);
+    sleep_until(7'680 + 31 * 120 + 60);  // order 1 plays pattern 2, row 31 holds the break
+    EXPECT_EQ(AMPGETPATTERN(), 1);
+    EXPECT_EQ(AMPGETROW(), 31);
+    sleep_until(7'680 + 32 * 120 + 60);
+    EXPECT_EQ(AMPGETPATTERN(), 2);
+    EXPECT_EQ(AMPGETROW(), 0);
+}
+
+TEST_F(VirtualMusic, WithoutTheLoopBitTheSongStopsAtItsEnd)
+{
+    EXPECT_EQ(AMPGETPATTERN(), -1);
+    EXPECT_EQ(AMPGETROW(), -1);
+    play(s3m, 0);
+    EXPECT_EQ(music_position().order, 0);
+    sleep_until(SONG_MS + 500);
+    EXPECT_EQ(AMPGETPATTERN(), -1);
+    EXPECT_EQ(AMPGETROW(), -1);
+    // The output goes on, silent.
+    size_t after_end = heard.size();
+    clock_sleep_ms(100);
+    EXPECT_EQ(heard.size() - after_end, 2u * 4410);
+    EXPECT_TRUE(std::all_of(heard.begin() + static_cast<ptrdiff_t>(after_end), heard.end(),
+                            [](int16_t s) { return s == 0; }));
+}
+
+TEST_F(VirtualMusic, WithTheLoopBitTheSongStartsAgainAtItsFirstOrder)
+{
+    play(s3m, 1);
+    sleep_until(SONG_MS + 1'000);
+    EXPECT_EQ(AMPGETPATTERN(), 0);
+    EXPECT_EQ(AMPGETROW(), 8);  // 1000 ms into the second pass: row 8 (960-1080 ms)
+    sleep_until(2 * SONG_MS + 7'700);
+    EXPECT_EQ(AMPGETPATTERN(), 1);
+}
+
+TEST_F(VirtualMusic, PausedMusicHoldsItsPlaceAndGoesOnFromIt)
+{
+    play(s3m, 0);
+    sleep_until(1'000);
+    MusicPosition before = music_position();
+    AMPPAUSEMODULE();
+    size_t at_pause = heard.size();
+    clock_sleep_ms(5'000);
+    EXPECT_EQ(music_position().row, before.row);
+    EXPECT_TRUE(std::all_of(heard.begin() + static_cast<ptrdiff_t>(at_pause), heard.end(),
+                            [](int16_t s) { return s == 0; }));
+    AMPRESUMEMODULE();
+    clock_sleep_ms(1'000);
+    // 2000 ms of music played in all.
+    EXPECT_EQ(music_position().row, reference_position(s3m, 2'000).row);
+}
+
+TEST_F(VirtualMusic, VolumeScalesTheOutput)
+{
+    play(s3m, 0);
+    clock_sleep_ms(500);
+    std::vector<int16_t> full = heard;
+    ASSERT_TRUE(std::any_of(full.begin(), full.end(), [](int16_t s) { return s != 0; }));
+
+    AMPPLAYMODULE(module, 0);  // again from the start, at half volume
+    heard.clear();
+    set_volume(50);
+    EXPECT_EQ(get_volume(), 50);
+    clock_sleep_ms(500);
+    ASSERT_EQ(heard.size(), full.size());
+    for (size_t i = 0; i < full.size(); ++i)
+        ASSERT_EQ(heard[i], full[i] * 50 / 100) << i;
+
+    set_volume(150);
+    EXPECT_EQ(get_volume(), 100);
+    set_volume(-5);
+    EXPECT_EQ(get_volume(), 0);
+    heard.clear();
+    clock_sleep_ms(200);
+    EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](int16_t s) { return s == 0; }));
+}
+
+TEST_F(VirtualMusic, TwoRunsGiveTheSameSoundAndPositions)
+{
+    auto run = [&] {
+        use_virtual_clock();
+        CLOSEDSMI();
+        Format format;
+        init(DRIVER_DART, format);
+        start_output();
+        heard.clear();
+        play(s3m, 1);
+        std::vector<int> positions;
+        for (int step = 0; step < 400; ++step) {
+            clock_sleep_ms(static_cast<uint32_t>(1 + step * 7 % 31));
+            positions.push_back(AMPGETPATTERN() * 64 + AMPGETROW());
+        }
+        AMPFREEMODULE(module);
+        module = nullptr;
+        return std::make_pair(heard, positions);
+    };
+    auto first = run();
+    auto second = run();
+    EXPECT_EQ(first.second, second.second);
+    EXPECT_TRUE(first.first == second.first);
+    EXPECT_GT(first.second.back(), 40);  // the song moved on
+}
+
+TEST_F(VirtualMusic, AFailedLoadLeavesTheModuleAndThePlayerAlone)
+{
+    std::vector<uint8_t> good = write_tiny_s3m(song_with_a_break());
+    std::vector<uint8_t> good_mtm = write_tiny_mtm(song_with_a_break());
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        int code;
+    };
+    const Case cases[] = {
+        {"empty.s3m", {}, MODULE_FORMAT_ERROR},
+        {"text.s3m", std::vector<uint8_t>(500, 'x'), MODULE_FORMAT_ERROR},
+        {"header-only.s3m", {good.begin(), good.begin() + 0x60}, MODULE_FORMAT_ERROR},
+        {"cut-in-patterns.s3m", {good.begin(), good.begin() + 300}, MODULE_FORMAT_ERROR},
+        {"cut-in-sample.s3m", {good.begin(), good.end() - 10}, MODULE_FORMAT_ERROR},
+        {"cut-in-tracks.mtm", {good_mtm.begin(), good_mtm.begin() + 600}, MODULE_FORMAT_ERROR},
+        {"cut-in-sample.mtm", {good_mtm.begin(), good_mtm.end() - 10}, MODULE_FORMAT_ERROR},
+    };
+    play(s3m, 0);
+    clock_sleep_ms(1'000);
+    for (const Case& c : cases) {
+        MusicModule* untouched = module;
+        EXPECT_EQ(AMPLOADMODULE(dir.write(c.name, c.bytes).c_str(), 0, &untouched), c.code) << c.name;
+        EXPECT_EQ(untouched, module) << c.name;
+    }
+    MusicModule* untouched = module;
+    EXPECT_EQ(AMPLOADMODULE(dir.path("missing.s3m").c_str(), 0, &untouched), MODULE_FILE_ERROR);
+    EXPECT_EQ(untouched, module);
+    EXPECT_EQ(AMPLOADMODULE(dir.path("").c_str(), 0, &untouched), MODULE_FILE_ERROR);  // a folder
+    EXPECT_EQ(music_position().row, reference_position(s3m, 1'000).row);
+}
+
+TEST_F(VirtualMusic, CallsInTheWrongStateDoNothing)
+{
+    AMPSTOPMODULE();
+    AMPPAUSEMODULE();
+    AMPRESUMEMODULE();
+    AMPFREEMODULE(nullptr);
+    AMPPLAYMODULE(nullptr, 0);
+    EXPECT_EQ(music_position().order, -1);
+
+    Format format;
+    EXPECT_EQ(init(DRIVER_DART, format), 1);  // already started
+    SdiFunction function = reinterpret_cast<SdiFunction>(&get_volume);
+    EXPECT_EQ(DDSACCESSFUNCTION("SDIPlayRandomNoise", &function), 1);
+    EXPECT_EQ(function, nullptr);
+
+    // Freeing the playing module stops it first.
+    play(s3m, 0);
+    clock_sleep_ms(200);
+    AMPFREEMODULE(module);
+    module = nullptr;
+    clock_sleep_ms(200);
+    EXPECT_EQ(music_position().order, -1);
+
+    CLOSEDSMI();
+    CLOSEDSMI();
+    EXPECT_EQ(start_output(), 1);  // not started
+    EXPECT_EQ(init(99, format), 1);
+}
+
+TEST(MusicDrivers, FormatsWrittenBackByEachDriver)
+{
+    // DART keeps the requested format; NOSOUND plays whatever it is given, silently.
+    use_virtual_clock();
+    Format dart;
+    ASSERT_EQ(init(DRIVER_DART, dart), 0);
+    EXPECT_EQ(dart.channels, 2);
+    EXPECT_EQ(dart.sample_size, SAMPLE_SIZE_16_BIT);
+    EXPECT_EQ(dart.rate, RATE_44_KHZ);
+    CLOSEDSMI();
+    Format nosound{1, SAMPLE_SIZE_8_BIT, RATE_11_KHZ, 4096};
+    ASSERT_EQ(init(DRIVER_NOSOUND, nosound), 0);
+    EXPECT_EQ(nosound.channels, 1);
+    EXPECT_EQ(nosound.sample_size, SAMPLE_SIZE_8_BIT);
+    EXPECT_EQ(nosound.rate, RATE_11_KHZ);
+    CLOSEDSMI();
+    use_real_clock();
+}
+
+// Waits in real time, up to a generous limit, until the condition holds.
+template <class Condition>
+bool eventually(Condition condition)
+{
+    for (int i = 0; i < 1'000; ++i) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+TEST(MusicDrivers, NosoundPlaysSilentlyInRealTime)
+{
+    TinyTempDir dir;
+    std::string file = dir.write("tiny.s3m", write_tiny_s3m(song_with_a_break()));
+    Format format{1, SAMPLE_SIZE_8_BIT, RATE_11_KHZ, 4096};
+    ASSERT_EQ(init(DRIVER_NOSOUND, format), 0);
+    ASSERT_EQ(start_output(), 0);
+    MusicModule* module = nullptr;
+    ASSERT_EQ(AMPLOADMODULE(file.c_str(), 0, &module), 0);
+    AMPPLAYMODULE(module, 0);
+    EXPECT_TRUE(eventually([] { return AMPGETROW() >= 2; }));
+    CLOSEDSMI();
+    EXPECT_EQ(AMPGETROW(), -1);
+    AMPFREEMODULE(module);
+}
+
+TEST(MusicDrivers, DartOpensTheAudioDevice)
+{
+    Format format;
+    ASSERT_EQ(init(DRIVER_DART, format), 0);  // SDL's dummy audio driver in the tests
+    ASSERT_EQ(start_output(), 0);
+    EXPECT_TRUE(eventually([] { return music_output_stats().buffers >= 3; }));
+    EXPECT_EQ(music_output_stats().buffer_frames, 1024);
+    CLOSEDSMI();
+}
+
+// No audio device at all: DART fails, driver 14 falls back to silent output that keeps time.
+TEST(MusicDrivers, WithoutAudioDartFailsAndTheDeviceDriverFallsBackToSilence)
+{
+    const char* saved = std::getenv("SDL_AUDIODRIVER");
+    std::string previous = saved != nullptr ? saved : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Format format;
+    EXPECT_EQ(init(DRIVER_DART, format), 1);
+    EXPECT_EQ(INITDSMI(&format.channels, &format.sample_size, &format.rate, 1, 1, 0, DRIVER_DEVICE, nullptr, 1), 0);
+    EXPECT_EQ(start_output(), 0);
+    EXPECT_TRUE(eventually([] { return music_output_stats().buffers >= 3; }));
+    CLOSEDSMI();
+    if (saved != nullptr)
+        setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+}
+
+// An output that has been handed a second and a half of music ahead is heard that much later: the
+// position reported is the one leaving the output, not the one rendered.
+TEST(MusicDrivers, ThePositionIsTheOneHeardNotTheOneRendered)
+{
+    TinyTempDir dir;
+    TinySong slow = song_with_a_break();
+    slow.speed = 15;  // rows of 300 ms
+    std::string file = dir.write("slow.s3m", write_tiny_s3m(slow));
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Format format;
+    format.buffer_size = 8192 * 4;  // buffers of 8192 frames, 186 ms
+    ASSERT_EQ(INITDSMI(&format.channels, &format.sample_size, &format.rate, 1, 1, 0, DRIVER_DEVICE,
+                       &format.buffer_size, 1), 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Output is not started: this test stands in for the device and asks for the buffers itself.
+    MusicModule* module = nullptr;
+    ASSERT_EQ(AMPLOADMODULE(file.c_str(), 0, &module), 0);
+    AMPPLAYMODULE(module, 0);
+    std::vector<int16_t> buffer(8192 * 2);
+    for (int i = 0; i < 8; ++i)
+        fill_output(buffer.data(), 8192);  // 1.49 s rendered: row 4
+    EXPECT_EQ(AMPGETROW(), 0);
+    EXPECT_TRUE(eventually([] { return AMPGETROW() == 1; }));
+    EXPECT_TRUE(eventually([] { return AMPGETROW() == 4; }));  // and no further than what was rendered
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(AMPGETROW(), 4);
+    CLOSEDSMI();
+    AMPFREEMODULE(module);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "tools/forge/art/head.h"
+
+#include <algorithm>
+
+namespace art {
+namespace {
+
+float ellipsoid(V3 p, V3 centre, V3 radii)
+{
+    V3 q = p - centre;
+    V3 scaled{q.x / radii.x, q.y / radii.y, q.z / radii.z};
+    float k = length(scaled);
+    return (k - 1) * std::min({radii.x, radii.y, radii.z});
+}
+
+float capsule(V3 p, V3 a, V3 b, float ra, float rb)
+{
+    V3 ab = b - a, ap = p - a;
+    float t = std::clamp(dot(ap, ab) / dot(ab, ab), 0.0f, 1.0f);
+    return length(ap - ab * t) - (ra + (rb - ra) * t);
+}
+
+// Polynomial smooth union and subtraction.
+float blend(float a, float b, float k)
+{
+    float h = std::clamp(0.5f + 0.5f * (b - a) / k, 0.0f, 1.0f);
+    return b + (a - b) * h - k * h * (1 - h);
+}
+float carve(float a, float b, float k) { return -blend(-a, b, k); }
+
+V3 mirror(V3 p) { return {std::fabs(p.x), p.y, p.z}; }
+
+constexpr V3 EYE = HEAD_EYE;
+constexpr float EYE_RADIUS = HEAD_EYE_RADIUS;
+
+}  // namespace
+
+float head_distance(V3 p)
+{
+    V3 m = mirror(p);
+    float d = ellipsoid(p, {0, 10, 30}, {62, 80, 76});                      // cranium
+    d = blend(d, ellipsoid(p, {0, -18, -8}, {52, 56, 68}), 14);             // face
+    d = blend(d, ellipsoid(p, {0, -14, -50}, {46, 48, 38}), 12);            // jaw
+    d = blend(d, capsule(m, {40, -10, -56}, {16, -46, -80}, 8, 8), 18);    // jaw line
+    d = blend(d, ellipsoid(p, {0, -50, -82}, {20, 16, 14}), 10);            // chin
+    d = blend(d, ellipsoid(m, {34, -46, -6}, {17, 13, 12}), 8);             // cheekbones
+    d = carve(d, ellipsoid(m, {42, -60, -34}, {12, 8, 14}), 16);            // hollow cheeks
+    d = blend(d, capsule(m, {8, -62, 22}, {40, -52, 24}, 8, 5), 6);         // brow ridge
+    d = blend(d, capsule(p, {0, -62, 16}, {0, -87, -20}, 4, 7), 6);         // nose bridge
+    d = blend(d, ellipsoid(p, {0, -86, -23}, {8, 8, 7}), 4);                // nose tip
+    d = blend(d, ellipsoid(m, {7, -78, -26}, {5, 5, 4}), 4);                // nostril wings
+    d = carve(d, ellipsoid(m, {24, -66, 8}, {15, 14, 11}), 5);              // eye sockets
+    d = blend(d, length(m - EYE) - EYE_RADIUS, 1.5f);                       // eyes
+    d = blend(d, ellipsoid(m, {24, -56, 14}, {14, 8, 5}), 2.5f);            // upper lids
+    d = blend(d, ellipsoid(p, {0, -66, -46}, {15, 6, 4.5f}), 8);            // upper lip
+    d = blend(d, ellipsoid(p, {0, -63, -56}, {13, 6, 5}), 8);               // lower lip
+    d = carve(d, ellipsoid(p, {0, -76, -51}, {16, 9, 1.3f}), 1.5f);         // mouth
+    d = carve(d, ellipsoid(p, {0, -70, -65}, {14, 5, 2.5f}), 5);            // under the lip
+    d = blend(d, ellipsoid(m, {64, 6, 2}, {7, 14, 22}), 5);                 // ears
+    d = blend(d, capsule(p, {0, 18, -60}, {0, 24, -150}, 44, 48), 16);      // neck
+    return std::max(d, -150 - p.z);                                         // cut below the neck
+}
+
+HeadPart head_part(V3 p)
+{
+    V3 m = mirror(p);
+    if (length(m - EYE) - EYE_RADIUS < 0.8f && m.y < -52)
+        return HeadPart::EYE;
+    if (ellipsoid(p, {0, -66, -46}, {16, 8, 5.5f}) < 1 || ellipsoid(p, {0, -63, -56}, {14, 8, 6}) < 1)
+        return HeadPart::LIPS;
+    if (capsule(m, {8, -62, 22}, {40, -52, 24}, 9, 6) < 1.5f)
+        return HeadPart::BROW;
+    return HeadPart::SKIN;
+}
+
+Mesh head_mesh(int around, int rings)
+{
+    const V3 centre{0, 4, -10};
+    const float pi = 3.14159265f;
+    auto surface = [&](float theta, float phi) {
+        V3 dir{std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta), std::cos(phi)};
+        // March in from outside to the first point inside, then bisect.
+        float outer = 260, t = outer, hi = outer;
+        for (float d = head_distance(centre + dir * t); t > 0 && d > 0; d = head_distance(centre + dir * t)) {
+            hi = t;
+            t -= std::clamp(d * 0.5f, 0.4f, 6.0f);
+        }
+        float lo = std::max(t, 0.0f);
+        // lo is inside (or the centre), hi outside: tighten.
+        while (hi - lo > 0.05f) {
+            float mid = (lo + hi) / 2;
+            if (head_distance(centre + dir * mid) > 0)
+                hi = mid;
+            else
+                lo = mid;
+        }
+        return centre + dir * ((lo + hi) / 2);
+    };
+    // Samples crowd toward the face (-y) and toward the height of the features: an odd cubic warp of the
+    // parameter keeps the spacing there at `dense` times the mean.
+    auto warp = [](float s, float dense) { return s * (dense + (1 - dense) * s * s); };
+    auto theta = [&](int a) { return -pi / 2 + pi * warp(2.0f * a / around - 1, 0.45f); };
+    auto phi = [&](int r) {
+        float face = 1.75f;  // the features' height on the sphere of rays, in radians from the crown
+        float s = static_cast<float>(r) / rings;
+        return s < face / pi ? face * (1 - warp(1 - s * pi / face, 0.5f))
+                             : face + (pi - face) * warp((s * pi - face) / (pi - face), 0.5f);
+    };
+    Mesh mesh;
+    mesh.vertices.push_back(surface(0, 0));
+    for (int r = 1; r < rings; ++r)
+        for (int a = 0; a < around; ++a)
+            mesh.vertices.push_back(surface(theta(a), phi(r)));
+    mesh.vertices.push_back(surface(0, pi));
+    auto at = [&](int r, int a) { return static_cast<uint16_t>(1 + (r - 1) * around + (a % around)); };
+    uint16_t south = static_cast<uint16_t>(mesh.vertices.size() - 1);
+    for (int a = 0; a < around; ++a) {
+        mesh.faces.push_back({0, at(1, a), at(1, a + 1)});
+        mesh.faces.push_back({south, at(rings - 1, a + 1), at(rings - 1, a)});
+    }
+    for (int r = 1; r < rings - 1; ++r)
+        for (int a = 0; a < around; ++a) {
+            mesh.faces.push_back({at(r, a), at(r + 1, a), at(r + 1, a + 1)});
+            mesh.faces.push_back({at(r, a), at(r + 1, a + 1), at(r, a + 1)});
+        }
+    return mesh;
+}
+
+}  // namespace art

@@ -1,0 +1,74 @@
+#include "tools/forge/art/tds_scene.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "tools/writers/tds_writer.h"
+#include "tools/writers/texcoord_writer.h"
+
+namespace art {
+
+float fov_for_lens(float lens)
+{
+    static constexpr float table[9][2] = {{15, 115},  {20, 94.28571f}, {24, 84}, {28, 76.36f}, {35, 63},
+                                          {50, 46},   {85, 28},        {135, 18}, {200, 12}};
+    float fov = 115;
+    for (const auto& pair : table)
+        if (pair[0] < lens)
+            fov = pair[1];
+    return fov;
+}
+
+std::vector<uint8_t> encode_scene(const std::vector<SceneObject>& objects, const SceneCamera& camera)
+{
+    TdsScene scene;
+    for (const SceneObject& object : objects) {
+        if (object.name.size() > 10)
+            throw std::invalid_argument("3ds: object name longer than 10 characters: " + object.name);
+        TdsMesh mesh;
+        for (V3 v : object.mesh.vertices)
+            mesh.vertices.push_back({v.x, v.y, v.z});
+        for (size_t f = 0; f < object.mesh.faces.size(); ++f) {
+            const auto& face = object.mesh.faces[f];
+            uint16_t flags = object.mesh.edge_flags.empty() ? 7 : object.mesh.edge_flags[f];
+            mesh.faces.push_back({face[0], face[1], face[2], flags});
+        }
+        scene.objects.push_back({object.name, mesh});
+    }
+    scene.objects.push_back({"Camera01", TdsCamera{{camera.position.x, camera.position.y, camera.position.z},
+                                                   {camera.target.x, camera.target.y, camera.target.z},
+                                                   0,
+                                                   camera.lens}});
+    for (const SceneObject& object : objects) {
+        V3 c = object.mesh.centre();
+        TdsNode node;
+        node.name = object.name;
+        node.position_keys.push_back({0, {c.x, c.y, c.z}});
+        scene.nodes.push_back(node);
+    }
+    return write_tds(scene);
+}
+
+std::vector<uint8_t> encode_texcoords(const std::vector<FaceUv>& faces)
+{
+    std::vector<TexcoordRecord> records;
+    for (const FaceUv& face : faces) {
+        TexcoordRecord record;
+        for (int axis = 0; axis < 2; ++axis) {
+            const float* in = axis == 0 ? face.u : face.v;
+            int32_t* out = axis == 0 ? record.u : record.v;
+            float lo = std::min({in[0], in[1], in[2]});
+            for (int k = 0; k < 3; ++k) {
+                float value = in[k];
+                // Corners more than half a texture above the lowest one belong a turn lower.
+                while (value - lo > 128)
+                    value -= 256;
+                out[k] = static_cast<int32_t>(std::lround(value));
+            }
+        }
+        records.push_back(record);
+    }
+    return encode_face_texcoords(records);
+}
+
+}  // namespace art

@@ -1,0 +1,71 @@
+// The band every module of the show is written for: channel roles, the instrument set and the grooves.
+#pragma once
+
+#include "tools/forge/music/compose.h"
+
+#include <filesystem>
+#include <vector>
+
+// Channel roles.
+enum Channel : int {
+    KICK = 0,
+    SNARE = 1,
+    HATS = 2,
+    PERC = 3,   // toms, open hats, crashes
+    BASS = 4,
+    PAD1 = 5,
+    PAD2 = 6,
+    PAD3 = 7,
+    ARP = 8,
+    ARP_ECHO = 9,
+    LEAD = 10,
+    LEAD_ECHO = 11,
+    EXTRA = 12,  // stabs, tracker chords, bells
+    CHANNELS = 13,
+};
+
+// Stereo placement of the roles (0 left .. 15 right).
+std::vector<int> band_pan();
+
+struct Band {
+    int kick, snare, clap, closed_hat, open_hat, tom, crash;
+    int bass, pad, pluck, lead, bell, minor_stab, major_stab, chip;
+};
+
+struct Sound {
+    double kick_punch = 1.0;
+    double bass_cutoff = 900.0;
+    Wave bass_wave = Wave::saw;
+    Wave lead_wave = Wave::pulse25;
+    double lead_cutoff = 3500.0;
+    double pad_cutoff = 1800.0;
+    Wave pad_wave = Wave::saw;
+    Wave pluck_wave = Wave::saw;
+    double pluck_brightness = 0.6;
+};
+
+// Synthesises the instruments into the song.
+Band add_band(Song& song, const Sound& sound);
+
+enum class Groove { four, half, shuffle, broken, hats_only, pulse };
+
+// Drums over [from, to); a crash on `from` when `crash` is set.
+void groove(Song& song, const Band& band, int from, int to, Groove kind, bool crash = false);
+
+// A chord stab on the harmony's chord at `position` (channel EXTRA).
+void stab(Song& song, const Band& band, const Harmony& harmony, int position, int volume);
+
+// A tom run into `to` (the last `rows` rows before it).
+void fill(Song& song, const Band& band, int to, int rows);
+
+// Sets a channel's volume every other row from `from` to `to`, moving from v0 to v1 (no new notes).
+void fade(Song& song, int channel, int from, int to, int v0, int v1);
+
+// The four modules of the show.
+Song compose_opening();      // "MIXOLOG.MTM"
+Song compose_morph();        // "THINGS.S3M"
+Song compose_planet_scan();  // "ZT-KEL.S3M"
+Song compose_finale();       // "NAX.S3M"
+
+// Renders a module with the module player and writes a spectrogram of it as a PNG picture.
+void write_spectrogram(const std::filesystem::path& png, const std::vector<uint8_t>& module);
