@@ -67,8 +67,9 @@ bool open_window(Window& w)
     // carries out the full-screen request.
     SDL_Rect display{0, 0, SCREEN_WIDTH * 2, SCREEN_HEIGHT * 2};
     SDL_GetDisplayBounds(0, &display);
+    // Hidden until the renderer is made: a renderer may have to recreate the window for its own needs.
     w.window = SDL_CreateWindow(program_invocation_short_name, display.x, display.y, display.w, display.h,
-                                SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+                                SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!w.window)
         return false;
     w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -81,6 +82,8 @@ bool open_window(Window& w)
     if (!w.texture)
         return false;
     SDL_ShowCursor(SDL_DISABLE);
+    SDL_ShowWindow(w.window);
+    SDL_RaiseWindow(w.window);
     return true;
 }
 

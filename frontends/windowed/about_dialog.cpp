@@ -145,8 +145,9 @@ bool dismisses(Dialog& d, const SDL_Event& event)
 void show_about_dialog()
 {
     Dialog d;
+    // Hidden until the renderer is made: a renderer may have to recreate the window for its own needs.
     d.window = SDL_CreateWindow("Product information", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, CLIENT_WIDTH,
-                                CLIENT_HEIGHT, 0);
+                                CLIENT_HEIGHT, SDL_WINDOW_HIDDEN);
     if (!d.window)
         return;  // window-system failures at start-up are not examined
     d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -160,8 +161,11 @@ void show_about_dialog()
         SurfacePtr label = make_label("OK");
         if (label)
             d.label.reset(SDL_CreateTextureFromSurface(d.renderer, label.get()));
-        draw(d);
     }
+    SDL_ShowWindow(d.window);
+    SDL_RaiseWindow(d.window);
+    if (d.renderer)
+        draw(d);
     SDL_Event event;
     while (SDL_WaitEvent(&event)) {
         if (dismisses(d, event))

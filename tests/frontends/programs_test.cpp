@@ -74,7 +74,8 @@ TEST(FullScreenProgram, QuitsOnQTypedIntoTheFullScreenWindow)
     std::optional<int> code;
     auto deadline = std::chrono::steady_clock::now() + START_LIMIT;
     while (!code && std::chrono::steady_clock::now() < deadline) {
-        type_into(x, *window, "q");  // fails once the window has gone with the program
+        if (auto current = x.find_window("fskestle", 0ms))
+            type_into(x, *current, "q");
         code = program.wait_exit(1s);
     }
     EXPECT_EQ(code, 1);
