@@ -26,23 +26,15 @@ function(kestle_tests area)
   add_executable(test_${area} ${sources})
   set_target_properties(test_${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   target_link_libraries(test_${area} PRIVATE ${ARG_LIBS} kestle_test_support GTest::gtest GTest::gtest_main)
-  set(properties "")
-  if(ARG_PROPERTIES)
-    set(properties PROPERTIES ${ARG_PROPERTIES})
-  endif()
+  # Every test program sets its own environment (cmake/test_environment.cpp): CTest's ENVIRONMENT
+  # property does not survive gtest_discover_tests as a list.
+  target_sources(test_${area} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/test_environment.cpp")
+  target_compile_definitions(test_${area} PRIVATE
+    KESTLE_TEST_BIN="${KESTLE_BIN_DIR}" KESTLE_TEST_DATA_DIR="${KESTLE_TEST_DATA}")
   gtest_discover_tests(test_${area}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 120
-    ${properties})
-  # The environment is a list, which gtest_discover_tests's PROPERTIES would split into separate
-  # arguments; it is set on the discovered tests by an include file of our own, read after theirs.
-  set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/test_${area}_environment.cmake")
-  file(WRITE "${environment_file}"
-    "foreach(test IN LISTS test_${area}_TESTS)\n"
-    "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT\n"
-    "    \"SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;KESTLE_BIN=${KESTLE_BIN_DIR};KESTLE_DATA=${KESTLE_TEST_DATA}\")\n"
-    "endforeach()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
+    PROPERTIES ${ARG_PROPERTIES})
 endfunction()
 
 # kestle_benchmarks(AREA [LIBS lib...]): one Google Benchmark program of every .cpp in bench/AREA.

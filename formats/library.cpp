@@ -74,7 +74,9 @@ std::vector<LibraryEntry> read_directory(std::FILE* file, long size, int32_t see
         // Names longer than a directory entry holds keep their first twelve characters.
         int name_length = std::min<int>(entry[0], MAX_MEMBER_NAME);
         unscramble_bytes(seed, entry + 1, name_length);
-        std::string name(reinterpret_cast<const char*>(entry + 1), static_cast<size_t>(name_length));
+        // The name is a C string: a zero byte ends it.
+        std::string name(reinterpret_cast<const char*>(entry + 1),
+                         strnlen(reinterpret_cast<const char*>(entry + 1), static_cast<size_t>(name_length)));
         std::transform(name.begin(), name.end(), name.begin(), upper_case);
         directory.push_back({std::move(name), static_cast<int32_t>(offset), static_cast<int32_t>(length)});
         position = offset + static_cast<long>(length);

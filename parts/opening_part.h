@@ -29,7 +29,10 @@ void change_to_logo_scene();  // the screen goes black; "kes.3ds" replaces the t
 void run_logo_scene();       // stages 3-4
 void tear_down_opening_part();  // the later scenes, each between the frees that surround it
 
-// The per-frame updaters of the title and logo scenes.
+// One frame of the title or logo scene (drawn, updated and copied to the screen; the caller holds the frame
+// lock), and the per-frame updaters they call.
+void draw_title_frame();
+void draw_logo_frame();
 void update_title_scene();
 void update_logo_scene();
 

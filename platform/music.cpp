@@ -597,6 +597,11 @@ MusicPosition music_position()
     return position;
 }
 
+MusicPosition heard_music_position()
+{
+    return heard_position();
+}
+
 void set_music_sink(MusicSink sink)
 {
     library.sink = std::move(sink);

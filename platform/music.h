@@ -74,6 +74,8 @@ struct MusicPosition {
     int row = -1;
 };
 MusicPosition music_position();
+// The position being heard, read without counting as a poll of the show (for a recorder that watches).
+MusicPosition heard_music_position();
 
 // Receives the music rendered under the virtual clock: interleaved 16-bit samples as they are made.
 using MusicSink = std::function<void(std::span<const int16_t> samples, int channels, int rate)>;

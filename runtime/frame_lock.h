@@ -10,6 +10,8 @@ void create_frame_lock();
 bool has_frame_lock();
 void lock_frame();
 void unlock_frame();
+// Whether the show thread holds the frame lock now (a recorder on the show thread asks).
+bool frame_lock_held();
 // The lock itself, for the blit thread.
 std::mutex& frame_lock();
 

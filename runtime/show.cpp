@@ -1,5 +1,9 @@
 #include "runtime/show.h"
 
+#include "formats/library.h"
+#include "parts/cues.h"
+#include "parts/opening_part.h"
+#include "runtime/sound.h"
 #include "toolkit/graphics.h"
 
 namespace {
@@ -7,6 +11,8 @@ namespace {
 ShowProgram g_show_program = SHOW_WINDOWED;
 
 }  // namespace
+
+Block* work_block = nullptr;
 
 void set_show_program(ShowProgram program) { g_show_program = program; }
 
@@ -19,4 +25,12 @@ void run_show()
     clear_target(0);
     set_clip(0, 0, 320, 200);  // the toolkit keeps the corner at (319, 199)
     play_animation("tavrik.fli");
+    if (g_show_program == SHOW_FULLSCREEN)
+        start_module(OPENING_MODULE, 0);
+    open_library_file("kestle.000");
+    work_block = new_block_from_target(0, 0, 319, 199);
+    set_draw_target(work_block);
+    run_opening_part();
+    free_block(work_block);
+    work_block = nullptr;
 }

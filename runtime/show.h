@@ -11,6 +11,10 @@ enum ShowProgram {
 void set_show_program(ShowProgram program);
 ShowProgram show_program();
 
+struct Block;
+// The opening part's off-screen drawing target (320 x 200), created by run_show around that part.
+extern Block* work_block;
+
 // Runs the whole show once on the calling thread (the show thread).
 void run_show();
 // Plays one FLI animation file to its end into the current screen.

@@ -184,16 +184,19 @@ TEST_F(LibraryTest, DirectoryEndsAtAnEntryTheFileDoesNotHoldWhole)
     }
 }
 
-TEST_F(LibraryTest, OverlongStoredNameKeepsTwelveCharacters)
+TEST_F(LibraryTest, StoredNamesKeepAtMostTwelveCharactersUpToAZeroByte)
 {
     const int32_t seed = -3;
     std::vector<uint8_t> library = library_header(seed);
     append_library_entry(library, seed, "abcdefghijklmn", bytes_of("long"));
     append_library_entry(library, seed, "", bytes_of("nameless"));
     append_library_entry(library, seed, "after", bytes_of("after"));
+    append_library_entry(library, seed, std::string_view("ab\0cd", 5), bytes_of("zero"));
     std::string path = scratch.write("long.lib", library);
     open_library_file(path.c_str());
-    ASSERT_EQ(library_directory().size(), 3u);
+    ASSERT_EQ(library_directory().size(), 4u);
+    EXPECT_EQ(library_directory()[3].name, "AB");  // a zero byte ends a name
+    EXPECT_EQ(read_member("ab"), "zero");
     EXPECT_EQ(library_directory()[0].name, "ABCDEFGHIJKL");
     EXPECT_EQ(library_directory()[1].name, "");
     EXPECT_EQ(read_member("abcdefghijkl"), "long");

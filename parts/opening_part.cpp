@@ -1,0 +1,363 @@
+// The opening part: set-up, the title scene, the logo scene, the later scenes and the tear-down.
+#include "parts/opening_part.h"
+
+#include "engine3d/objects.h"
+#include "engine3d/raster.h"
+#include "engine3d/render.h"
+#include "formats/gif.h"
+#include "formats/tables.h"
+#include "parts/cues.h"
+#include "platform/music.h"
+#include "runtime/frame_pacing.h"
+#include "runtime/show.h"
+#include "runtime/sound.h"
+#include "runtime/stages.h"
+#include "runtime/tick_clock.h"
+#include "toolkit/graphics.h"
+#include "toolkit/palette.h"
+#include "vktbase/vktbase.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int16_t SCREEN_WIDTH = 320;
+constexpr int16_t SCREEN_HEIGHT = 200;
+constexpr int TITLE_OBJECTS = 4;
+
+// Title scene: each object flies in 342 units along -z in its own window while it turns nearly a full
+// turn about z; then all four spin while "presents" shows under them and slot 0 fades out.
+constexpr float TITLE_TURN_PER_TICK = 3.1304f;  // degrees
+constexpr float TITLE_FLIGHT_PER_TICK = 3.0f;
+constexpr int TITLE_FIRST_FLIGHT = 460;  // object i flies while 460 + 230i < stage_ticks < 575 + 230i
+constexpr int TITLE_FLIGHT_GAP = 230;
+constexpr int TITLE_FLIGHT_TICKS = 115;
+constexpr int16_t PRESENTS_X = 28;
+constexpr int16_t PRESENTS_Y = 164;
+constexpr int TITLE_FADE_LAST_ENTRY = 128;
+
+// Logo scene: the logo rises, then rises slowly while it tilts back.
+constexpr float LOGO_RISE_PER_TICK = 1.26f;
+constexpr float LOGO_SLOW_RISE_PER_TICK = 0.117f;
+constexpr float LOGO_TILT_PER_TICK = -0.3193f;  // degrees about x
+constexpr uint8_t FLASH_WHITE = 63;
+constexpr int ZOOM_SPEED_STEP = 4;
+constexpr int ZOOM_FIRST_TICK = 64;  // the zoom is drawn while 64 < stage_ticks < 202
+constexpr int ZOOM_LAST_TICK = 202;
+
+// The sky colour of the voxel landscape, entry 255 of slot 3.
+constexpr uint8_t SKY_RED = 27;
+constexpr uint8_t SKY_GREEN = 40;
+constexpr uint8_t SKY_BLUE = 51;
+
+// The constants of the two sine tables are the part's own approximations of pi.
+constexpr double ANGLE_1280_STEP = 0.0015625 * 3.14153254234216;
+constexpr double ANGLE_360_STEP = (1.0 / 180.0) * 3.1415;
+constexpr int TABLE_AMPLITUDE = 256;
+constexpr int RECIPROCAL_NUMERATOR = 2024;
+
+// The colour table of "voxel.lzw", which is never shown.
+Palette g_voxel_palette{};
+
+bool windowed() { return show_program() == SHOW_WINDOWED; }
+
+Block* load_picture(const char* name, Palette& slot) { return load_gif(name, slot); }
+
+void free_picture(Block*& picture)
+{
+    free_block(picture);
+    picture = nullptr;
+}
+
+void load_pictures()
+{
+    OpeningPictures& p = opening_pictures;
+    p.presents = load_picture("presents.gif", palette_slots[0]);
+    p.kesrend = load_picture("kesrend.gif", palette_slots[2]);
+    p.h256 = load_picture("h256.gif", palette_slots[3]);
+    p.g256 = load_picture("g256.gif", palette_slots[3]);
+    set_rgb(255, SKY_RED, SKY_GREEN, SKY_BLUE, palette_slots[3]);
+    p.arn = load_picture("arn.gif", palette_slots[5]);
+    p.crush = load_picture("crush.gif", palette_slots[4]);
+    p.mo = load_picture("mo.gif", palette_slots[7]);
+    p.yocheck = load_picture("yocheck.gif", palette_slots[7]);
+    p.winter = load_picture("winter.gif", palette_slots[9]);
+    p.green = load_picture("green.gif", palette_slots[1]);
+    p.yellow = load_picture("yellow.gif", palette_slots[7]);
+    p.ice = load_picture("ice.gif", palette_slots[8]);
+}
+
+void load_run_length_pictures()
+{
+    for (int i = 0; i < RUN_LENGTH_PICTURES; ++i)
+        run_length_pictures[i] = load_member(RUN_LENGTH_PICTURE_NAMES[i]).value_or(std::vector<uint8_t>{});
+}
+
+void build_tables()
+{
+    for (int i = 0; i < ANGLES_1280; ++i) {
+        sine_1280[i] = static_cast<int>(TABLE_AMPLITUDE * std::sin(i * ANGLE_1280_STEP));
+        cosine_1280[i] = static_cast<int>(TABLE_AMPLITUDE * std::cos(i * ANGLE_1280_STEP));
+    }
+    for (int k = 0; k < RECIPROCALS; ++k)
+        reciprocal_1024[k] = RECIPROCAL_NUMERATOR / (k + 1);
+    for (int a = 0; a < ANGLES_1280; ++a) {
+        ray_step_x[a] = cosine_1280[a] * (VOXEL_FAR - VOXEL_NEAR) / VOXEL_STEPS;
+        ray_step_y[a] = sine_1280[a] * (VOXEL_FAR - VOXEL_NEAR) / VOXEL_STEPS;
+    }
+    opening_pictures.voxel = load_picture("voxel.lzw", g_voxel_palette);
+    for (int i = 0; i < ANGLES_360; ++i) {
+        sine_360[i] = static_cast<int>(TABLE_AMPLITUDE * std::sin(i * ANGLE_360_STEP));
+        cosine_360[i] = static_cast<int>(TABLE_AMPLITUDE * std::cos(i * ANGLE_360_STEP));
+    }
+}
+
+Object3D& object(int index) { return scene3d().objects[index]; }
+
+// Turns an object about z (degrees) around its own position.
+void spin_about_z(int index, float degrees)
+{
+    Object3D& o = object(index);
+    rotate_object(o, opening_vertices(), 0, 0, degrees, o.position.x, o.position.y, o.position.z);
+}
+
+// Projects objects first..last into the draw list and renders them into the work block over black.
+void draw_objects_into_work_block(int first, int last)
+{
+    view_from_loaded_camera();
+    int32_t count = 0;
+    for (int i = first; i <= last; ++i)
+        project_object(object(i), count, opening_vertices());
+    set_draw_target(work_block);
+    clear_target(0);
+    render_scene(opening_vertices(), count);
+}
+
+void show_work_block()
+{
+    reset_draw_target();
+    put_block(0, 0, work_block, BLOCK_OPAQUE);
+}
+
+void fly_in(int index, int n)
+{
+    move_object(object(index), opening_vertices(), 0, 0, -TITLE_FLIGHT_PER_TICK * n);
+    spin_about_z(index, n * TITLE_TURN_PER_TICK);
+}
+
+void spin_title(int n)
+{
+    for (int i = 0; i < TITLE_OBJECTS; ++i)
+        spin_about_z(i, n * TITLE_TURN_PER_TICK);
+}
+
+void put_presents() { put_block(PRESENTS_X, PRESENTS_Y, opening_pictures.presents, BLOCK_OPAQUE); }
+
+// The white flash: the picture is drawn straight onto the screen in an all-white slot 1, whose own
+// colours then come back over 64 ticks.
+void flash_to_picture()
+{
+    reset_draw_target();
+    for (int i = 0; i < 256; ++i)
+        set_rgb(i, FLASH_WHITE, FLASH_WHITE, FLASH_WHITE, palette_slots[1]);
+    set_palette_range(0, 255, palette_slots[1]);
+    set_clip(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
+    put_block(0, 0, opening_pictures.kesrend, BLOCK_OPAQUE);
+}
+
+void draw_zoom()
+{
+    // Coordinates are 16-bit: past a zoom of 32448 the right edge wraps below the left one and the call
+    // draws nothing, so the last drawn frame stays.
+    reset_draw_target();
+    put_block_scaled(static_cast<int16_t>(-zoom), static_cast<int16_t>(-zoom),
+                     static_cast<int16_t>(SCREEN_WIDTH - 1 + zoom), static_cast<int16_t>(SCREEN_HEIGHT - 1 + zoom),
+                     opening_pictures.kesrend, BLOCK_OPAQUE);
+}
+
+}  // namespace
+
+void set_up_opening_part()
+{
+    FrameLockGuard lock;
+    alloc_edge_tables(SCREEN_HEIGHT);
+    set_two_sided(0);
+    load_pictures();
+    load_run_length_pictures();
+    set_texture(0, opening_pictures.green);
+    set_texture(1, opening_pictures.yellow);
+    set_texture(2, opening_pictures.ice);
+    load_shade_table_picture("green.lzw");
+    allocate_opening_vertices();
+    load_3ds("dovaopen.3ds", opening_vertices());
+    load_face_texcoords("title.dat", 0);
+    build_tables();
+    set_palette_range(0, 255, palette_slots[0]);
+    for (int i = 0; i < TITLE_OBJECTS; ++i) {
+        set_object_colour(i, 0);
+        set_object_fill_mode(i, FILL_FLAT);
+    }
+    reset_draw_target();
+    if (windowed())
+        start_sound();
+    start_stage(1);
+}
+
+void update_title_scene()
+{
+    run_stage_passes(take_ticks(), [](StagePass& pass) {
+        const int found = stage;
+        if (stage == 1) {
+            for (int i = 0; i < TITLE_OBJECTS; ++i) {
+                const int lo = TITLE_FIRST_FLIGHT + i * TITLE_FLIGHT_GAP;
+                const int hi = lo + TITLE_FLIGHT_TICKS;
+                stage_window(pass, lo, hi, hi, [i](int n) { fly_in(i, n); });
+            }
+        } else if (stage == 2) {
+            stage_window(pass, 0, 230, 231, [](int n) {
+                spin_title(n);
+                put_presents();
+            });
+            stage_window(pass, 230, 294, 295, [](int n) {
+                spin_title(n);
+                for (int i = 0; i < n; ++i)
+                    fade_step_down(0, TITLE_FADE_LAST_ENTRY, palette_slots[0]);
+                set_palette_range(0, TITLE_FADE_LAST_ENTRY, palette_slots[0]);
+                put_presents();
+            });
+        }
+        advance_stage(AMPGETPATTERN() > TITLE_SPIN_AFTER_ORDER, 2);
+        if (found == 2)
+            advance_stage(song_position() > LOGO_RISE_AFTER, 3);
+    });
+}
+
+void draw_title_frame()
+{
+    draw_objects_into_work_block(0, scene3d().object_count - 1);
+    update_title_scene();
+    show_work_block();
+}
+
+void run_title_scene()
+{
+    while (stage < 3)
+        run_frame(draw_title_frame);
+}
+
+void change_to_logo_scene()
+{
+    clear_scene();
+    reset_draw_target();
+    clear_target(0);
+    FrameLockGuard lock;
+    load_3ds("kes.3ds", opening_vertices());
+    set_object_colour(0, 0);
+    set_object_fill_mode(0, FILL_TEXTURE_GOURAUD);
+    set_palette_range(0, 255, palette_slots[1]);
+    move_object(object(0), opening_vertices(), 0, -160, -50);
+}
+
+void update_logo_scene()
+{
+    run_stage_passes(take_ticks(), [](StagePass& pass) {
+        const int found = stage;
+        if (stage == 3) {
+            stage_window(pass, 0, 230, 231, [](int n) {
+                move_object(object(0), opening_vertices(), 0, n * LOGO_RISE_PER_TICK, 0);
+            });
+            stage_window(pass, 230, 460, 461, [](int n) {
+                Object3D& logo = object(0);
+                move_object(logo, opening_vertices(), 0, n * LOGO_SLOW_RISE_PER_TICK, 0);
+                rotate_object(logo, opening_vertices(), n * LOGO_TILT_PER_TICK, 0, 0, logo.position.x,
+                              logo.position.y, logo.position.z);
+            });
+        } else if (stage == 4) {
+            stage_window(pass, 0, 64, 65, [](int n) {
+                for (int i = 0; i < n; ++i)
+                    fade_step_toward(0, 255, palette_slots[1], palette_slots[2]);
+                set_palette_range(0, 255, palette_slots[1]);
+            });
+            stage_window(pass, 64, 202, 203, [](int n) {
+                for (int i = 0; i < n; ++i) {
+                    zoom += zoom_speed;
+                    zoom_speed += ZOOM_SPEED_STEP;
+                }
+            });
+        }
+        if (found == 3 && song_position() > LOGO_FLASH_AFTER && advance_stage(true, 4)) {
+            flash_to_picture();
+            // The flash counts as a busy pass that uses one tick.
+            pass.busy = true;
+            ++stage_ticks;
+            --pass.ticks;
+        }
+        if (found == 4)
+            advance_stage(AMPGETPATTERN() > LOGO_END_AFTER_ORDER, 5);
+    });
+}
+
+void draw_logo_frame()
+{
+    const int last = scene3d().object_count - 1;
+    if (stage < 4)
+        draw_objects_into_work_block(last, last);
+    update_logo_scene();
+    if (stage < 4)
+        show_work_block();
+    if (stage == 4 && stage_ticks > ZOOM_FIRST_TICK && stage_ticks < ZOOM_LAST_TICK)
+        draw_zoom();
+}
+
+void run_logo_scene()
+{
+    while (stage < 5)
+        run_frame(draw_logo_frame);
+}
+
+void tear_down_opening_part()
+{
+    OpeningPictures& p = opening_pictures;
+    free_picture(p.presents);
+    free_picture(p.kesrend);
+    free_shade_table_picture();
+    if (windowed()) {
+        free_picture(p.voxel);  // the windowed program has no voxel landscape
+    } else {
+        // ---- CALL SITE: run_voxel_scene(); ----
+        free_picture(p.voxel);
+    }
+    free_picture(p.h256);
+    free_picture(p.g256);
+    if (!windowed())
+        VKTSYSTEMFSSetVGA(SCREEN_WIDTH, SCREEN_HEIGHT);
+    // ---- CALL SITE: run_rubber_picture_scene(); ----
+    free_picture(p.arn);
+    free_picture(p.crush);
+    // ---- CALL SITE: run_trails_scene(); ----
+    free_picture(p.mo);
+    free_picture(p.yocheck);
+    // ---- CALL SITE: run_ice_scene(); ----
+    // ---- CALL SITE: run_face_scene(); ----
+    free_picture(p.winter);
+
+    FrameLockGuard lock;
+    for (std::vector<uint8_t>& picture : run_length_pictures)
+        std::vector<uint8_t>().swap(picture);
+    for (int slot = 0; slot < 3; ++slot)
+        set_texture(slot, nullptr);
+    free_picture(p.green);
+    free_picture(p.yellow);
+    free_picture(p.ice);
+    free_edge_tables();
+    free_opening_vertices();
+}
+
+void run_opening_part()
+{
+    set_up_opening_part();
+    run_title_scene();
+    change_to_logo_scene();
+    run_logo_scene();
+    tear_down_opening_part();
+}

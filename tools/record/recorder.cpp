@@ -1,0 +1,310 @@
+#include "tools/record/recorder.h"
+
+#include "platform/clock.h"
+#include "platform/music.h"
+#include "runtime/frame_lock.h"
+#include "runtime/show.h"
+#include "runtime/stages.h"
+#include "tools/record/png_frame.h"
+#include "tools/record/wav_file.h"
+#include "toolkit/graphics.h"
+#include "toolkit/palette.h"
+#include "toolkit/text.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+namespace {
+
+constexpr int16_t WIDTH = 320;
+constexpr int16_t HEIGHT = 200;
+constexpr size_t PIXELS = static_cast<size_t>(WIDTH) * HEIGHT;
+constexpr int DEFAULT_AUDIO_RATE = 44100;
+constexpr int DEFAULT_AUDIO_CHANNELS = 2;
+constexpr int MP4_SCALE = 4;
+
+const char* const USAGE =
+    "usage: kestle-record OUTDIR [--data DIR] [--seconds S] [--from SECONDS] [--fps N] [--wav] [--mp4]\n"
+    "  Renders the show under a virtual clock into OUTDIR: frame000001.png ... at N frames a second\n"
+    "  (default 60) and frames.csv; --wav adds the music as audio.wav, --mp4 a video show.mp4 (ffmpeg).\n"
+    "  --data: where the show's data files are (default: the current directory); --seconds: how much to\n"
+    "  record (default 60, less when the show ends first); --from: seconds passed before recording.\n";
+
+// The windowed program's screen buffer, and the palette its display shows (set by the palette hook).
+uint8_t g_screen[PIXELS];
+Palette g_palette_on_show{};
+
+void recorder_palette_hook(int start, int end, const Palette& palette)
+{
+    start = std::max(start, 0);
+    end = std::min(end, 255);
+    for (int i = start * 3; i < (end + 1) * 3; ++i)
+        g_palette_on_show[i] = palette[i];
+}
+
+struct Recorder {
+    RecordOptions options;
+    std::filesystem::path outdir;
+    uint64_t start_ms = 0;  // virtual time of frame 1
+    uint64_t end_ms = 0;    // no frame at or after this
+
+    // The picture on show: the screen and palette as last taken with the frame lock free.
+    std::array<uint8_t, PIXELS> shown_pixels{};
+    Palette shown_palette{};
+    uint64_t frames_written = 0;
+    std::FILE* csv = nullptr;
+    bool failed = false;
+
+    // Time as the recorder saw it at its previous call and at its latest one.
+    uint64_t previous_ms = 0;
+    uint64_t latest_ms = 0;
+
+    // Audio, when --wav or --mp4 asks for it.
+    bool audio_wanted = false;
+    std::filesystem::path audio_path;
+    WavFile wav;
+    uint64_t audio_skip = 0;   // frames of music made before start_ms, still to drop
+    uint64_t audio_limit = 0;  // frames from start_ms to end_ms
+};
+
+Recorder g;
+
+uint64_t frame_time_ms(uint64_t index)
+{
+    return g.start_ms + index * 1000 / static_cast<uint64_t>(g.options.fps);
+}
+
+uint64_t audio_frames(uint64_t ms, int rate)
+{
+    return ms * static_cast<uint64_t>(rate) / 1000;
+}
+
+std::string frame_file_name(uint64_t number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%06llu.png", static_cast<unsigned long long>(number));
+    return name;
+}
+
+void write_frame(uint64_t index)
+{
+    const uint64_t number = index + 1;
+    if (!write_png_frame((g.outdir / frame_file_name(number)).string(), g.shown_pixels, WIDTH, HEIGHT,
+                         g.shown_palette))
+        g.failed = true;
+    const MusicPosition position = heard_music_position();
+    std::fprintf(g.csv, "%llu,%llu,%d,%d,%d,%d\n", static_cast<unsigned long long>(number),
+                 static_cast<unsigned long long>(frame_time_ms(index)), position.order, position.row, stage,
+                 stage_ticks);
+    ++g.frames_written;
+}
+
+void open_audio(int channels, int rate)
+{
+    if (!g.wav.open(g.audio_path.string(), channels, rate))
+        g.failed = true;
+    g.audio_limit = audio_frames(g.end_ms - g.start_ms, rate);
+}
+
+// Music as the virtual clock's renderer makes it. Its output started at the time of the step before the
+// one that brought the first samples, which is the recorder's previous time (the recorder follows the
+// clock ahead of the renderer).
+void on_music(std::span<const int16_t> samples, int channels, int rate)
+{
+    if (!g.audio_wanted || channels <= 0)
+        return;
+    if (!g.wav.is_open()) {
+        open_audio(channels, rate);
+        const uint64_t output_start = g.previous_ms;
+        if (output_start >= g.start_ms)
+            g.wav.write_silence(std::min(audio_frames(output_start - g.start_ms, rate), g.audio_limit));
+        else
+            g.audio_skip = audio_frames(g.start_ms - output_start, rate);
+    }
+    uint64_t frames = samples.size() / static_cast<size_t>(channels);
+    const uint64_t skipped = std::min(g.audio_skip, frames);
+    g.audio_skip -= skipped;
+    frames -= skipped;
+    frames = std::min(frames, g.audio_limit - std::min(g.audio_limit, g.wav.frames()));
+    g.wav.write(samples.subspan(skipped * channels, frames * channels));
+}
+
+std::string shell_quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+void make_mp4()
+{
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+        std::fprintf(stderr, "kestle-record: ffmpeg is not installed; no MP4 written\n");
+        return;
+    }
+    if (g.frames_written == 0)
+        return;
+    const std::string command =
+        "ffmpeg -hide_banner -loglevel error -y -framerate " + std::to_string(g.options.fps) +
+        " -start_number 1 -i " + shell_quoted((g.outdir / "frame%06d.png").string()) + " -i " +
+        shell_quoted(g.audio_path.string()) + " -vf scale=" + std::to_string(WIDTH * MP4_SCALE) + ":" +
+        std::to_string(HEIGHT * MP4_SCALE) +
+        ":flags=neighbor -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest " +
+        shell_quoted((g.outdir / "show.mp4").string());
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "kestle-record: ffmpeg failed\n");
+        g.failed = true;
+    }
+}
+
+// Closes the outputs at end_ms (or earlier, when the show has ended) and ends the process.
+[[noreturn]] void finish(uint64_t end_ms)
+{
+    if (g.audio_wanted) {
+        if (!g.wav.is_open())
+            open_audio(DEFAULT_AUDIO_CHANNELS, DEFAULT_AUDIO_RATE);
+        // The renderer follows the clock after the recorder, so the last step's music is still to come:
+        // the end is completed with silence.
+        g.audio_limit = std::min(g.audio_limit, audio_frames(end_ms - g.start_ms, DEFAULT_AUDIO_RATE));
+        if (g.wav.frames() < g.audio_limit)
+            g.wav.write_silence(g.audio_limit - g.wav.frames());
+        g.wav.close();
+    }
+    if (std::fclose(g.csv) != 0)
+        g.failed = true;
+    if (g.options.mp4)
+        make_mp4();
+    if (g.options.mp4 && !g.options.wav)
+        std::filesystem::remove(g.audio_path);
+    std::fflush(stdout);
+    // The show thread is this thread, deep inside the show: end here, as the windowed program does when
+    // its window closes.
+    std::quick_exit(g.failed ? 1 : 0);
+}
+
+void take_picture_on_show()
+{
+    std::copy_n(g_screen, PIXELS, g.shown_pixels.begin());
+    g.shown_palette = g_palette_on_show;
+}
+
+// Called on the show thread each time virtual time moves to now_ms. What the show looks like now is what
+// it looked like since the previous step.
+void on_time(uint64_t now_ms)
+{
+    g.previous_ms = g.latest_ms;
+    g.latest_ms = now_ms;
+    if (!frame_lock_held())
+        take_picture_on_show();
+    const uint64_t until = std::min(now_ms, g.end_ms);
+    while (frame_time_ms(g.frames_written) < until)
+        write_frame(g.frames_written);
+    if (now_ms >= g.end_ms)
+        finish(g.end_ms);
+}
+
+bool parse_number(std::string_view text, double& value)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    auto [end, error] = std::from_chars(first, last, value);
+    return error == std::errc() && end == last && value >= 0;
+}
+
+bool parse_count(std::string_view text, int& value)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    auto [end, error] = std::from_chars(first, last, value);
+    return error == std::errc() && end == last;
+}
+
+bool usage_error(const char* message)
+{
+    std::fprintf(stderr, "kestle-record: %s\n%s", message, USAGE);
+    return false;
+}
+
+}  // namespace
+
+bool parse_record_options(int argc, char** argv, RecordOptions& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--wav") {
+            options.wav = true;
+        } else if (arg == "--mp4") {
+            options.mp4 = true;
+        } else if (arg == "--data" || arg == "--seconds" || arg == "--from" || arg == "--fps") {
+            if (!has_value)
+                return usage_error("a value is missing");
+            const std::string_view value = argv[++i];
+            if (arg == "--data")
+                options.data_dir = value;
+            else if (arg == "--seconds" && (!parse_number(value, options.seconds) || options.seconds <= 0))
+                return usage_error("--seconds needs a number above 0");
+            else if (arg == "--from" && !parse_number(value, options.from))
+                return usage_error("--from needs a number of seconds, 0 or more");
+            else if (arg == "--fps" && (!parse_count(value, options.fps) || options.fps < 1 || options.fps > 1000))
+                return usage_error("--fps needs a whole number from 1 to 1000");
+        } else if (arg.starts_with("--") || !options.outdir.empty()) {
+            return usage_error("unknown argument");
+        } else {
+            options.outdir = arg;
+        }
+    }
+    if (options.outdir.empty())
+        return usage_error("OUTDIR is missing");
+    return true;
+}
+
+void record_show(const RecordOptions& options)
+{
+    g.options = options;
+    std::error_code error;
+    std::filesystem::create_directories(options.outdir, error);
+    g.outdir = std::filesystem::absolute(options.outdir, error);
+    g.csv = std::fopen((g.outdir / "frames.csv").string().c_str(), "w");
+    if (g.csv == nullptr) {
+        std::fprintf(stderr, "kestle-record: cannot write into %s\n", options.outdir.c_str());
+        std::exit(1);
+    }
+    std::fprintf(g.csv, "frame,ms,order,row,stage,stage_ticks\n");
+    g.start_ms = static_cast<uint64_t>(options.from * 1000 + 0.5);
+    g.end_ms = g.start_ms + std::max<uint64_t>(1, static_cast<uint64_t>(options.seconds * 1000 + 0.5));
+    g.audio_wanted = options.wav || options.mp4;
+    g.audio_path = g.outdir / (options.wav ? "audio.wav" : ".audio-for-mp4.wav");
+
+    if (chdir(options.data_dir.c_str()) != 0) {
+        std::fprintf(stderr, "kestle-record: cannot enter %s: %s\n", options.data_dir.c_str(), std::strerror(errno));
+        std::exit(1);
+    }
+
+    // The windowed program's start, without a window: the show thread is this one, on virtual time.
+    use_virtual_clock();
+    follow_virtual_clock(on_time);
+    set_music_sink(on_music);
+    create_frame_lock();
+    init_graphics(g_screen, WIDTH, HEIGHT, VIDEO_WINDOWED);
+    set_palette_hook(recorder_palette_hook);
+    set_text_color(15);
+    set_show_program(SHOW_WINDOWED);
+    take_picture_on_show();
+
+    run_show();
+
+    // The show has ended before the time asked for: the recording ends with it.
+    on_time(clock_now_ms());
+    finish(std::max(g.start_ms, std::min(g.end_ms, frame_time_ms(g.frames_written))));
+}

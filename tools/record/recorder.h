@@ -1,0 +1,28 @@
+// The recorder: watches the show under the virtual clock and writes what the windowed program's display
+// would show, frame by frame, with the music.
+//
+// Everything runs on the show thread. Each time virtual time moves, the recorder takes the screen and the
+// palette on show, but only while the frame lock is free, as the blit thread would: while the show holds
+// the lock (a frame half drawn, a loading phase) the last whole picture stays on show. Every frame slot
+// (1/fps s apart from --from on) that time has passed is written from that picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct RecordOptions {
+    std::string outdir;
+    std::string data_dir = ".";
+    double seconds = 60;  // how much of the show to write
+    double from = 0;      // seconds of the show passed before writing starts
+    int fps = 60;
+    bool wav = false;
+    bool mp4 = false;
+};
+
+// Parses the command line; on a mistake prints the usage on standard error and gives false.
+bool parse_record_options(int argc, char** argv, RecordOptions& options);
+
+// Runs the show as the windowed program does, recording it; ends the process when done (exit code 0, or
+// 1 when the output cannot be written).
+[[noreturn]] void record_show(const RecordOptions& options);
