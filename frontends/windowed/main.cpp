@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +38,16 @@ bool open_display()
         return true;
     std::fprintf(stderr, "dkestle: no display available (%s)\n", SDL_GetError());
     return false;
+}
+
+// The show's fatal messages end the process with exit() from the demo thread, while this thread is
+// inside SDL and the display driver. Their exit-time destructors must not run under its feet: once they
+// are loaded, an exit ends the process at once, with the status it was given.
+void end_at_once(int status, void*)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
 }
 
 void demo_thread()
@@ -63,6 +74,8 @@ int main()
     MainWindow window = create_main_window();
     attach_game_server(game_server, window.window);
     show_main_window(window);
+
+    on_exit(end_at_once, nullptr);
 
     set_text_color(15);
     std::thread(demo_thread).detach();  // ends with the process when the window closes first

@@ -3,10 +3,13 @@
 #include "tests/support/child_process.h"
 #include "tests/support/formats_support.h"
 #include "tests/support/x11_display.h"
+#include "platform/indexed_image.h"
+#include "tools/writers/fli_writer.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -19,15 +22,71 @@ constexpr const char* TITLE = "Kestle/2 Technology Demo";
 // Generous for a sanitizer build on a busy machine; the programs are far quicker.
 constexpr auto START_LIMIT = 20s;
 
-ChildOptions fskestle(const std::filesystem::path& dir = forged_data_dir())
+// Where the programs run: the system font and an opening animation whose one frame, all palette entry 1
+// (pure red), stays on show for a minute. The show is busy with it for the whole test, and what it shows
+// is known.
+class ShowStage {
+public:
+    ShowStage()
+    {
+        std::filesystem::copy_file(forged_data_dir() / "SYSTEM.VFN", dir_.path() / "SYSTEM.VFN");
+        FliAnimation animation;
+        animation.delay_ms = 60000;
+        FliFrame frame{std::vector<uint8_t>(SCREEN_PIXELS, 1), Palette{}};
+        frame.palette[3] = 63;
+        animation.frames.push_back(frame);
+        dir_.write("tavrik.fli", encode_fli(animation));
+    }
+    const std::filesystem::path& path() const { return dir_.path(); }
+
+private:
+    ScratchDir dir_;
+};
+
+constexpr uint32_t SHOW_RED = 0xFC0000;  // entry 1, (63, 0, 0) widened by shifting left 2
+
+ChildOptions fskestle(const std::filesystem::path& dir)
 {
     return {programs_dir() / "fskestle", dir, {{"SDL_VIDEODRIVER", "dummy"}}};
 }
 
-ChildOptions dkestle_on(const XvfbDisplay& x, const std::filesystem::path& program = programs_dir() / "dkestle")
+ChildOptions dkestle_on(const XvfbDisplay& x, const std::filesystem::path& dir,
+                        const std::filesystem::path& program = programs_dir() / "dkestle")
 {
-    return {program, forged_data_dir(), {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", std::nullopt},
-                                          {"WAYLAND_DISPLAY", std::nullopt}}};
+    return {program, dir, {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}};
+}
+
+// Pixels of the shot that differ from what `expected` says for their place, sampled every 4th.
+int wrong_pixels(const WindowShot& shot, const std::function<uint32_t(int x, int y)>& expected)
+{
+    int wrong = 0;
+    for (int y = 0; y < shot.height; y += 4)
+        for (int x = 0; x < shot.width; x += 4)
+            wrong += shot.at(x, y) != expected(x, y);
+    return wrong;
+}
+
+// Waits until the window shows the expected picture; returns the pixels still wrong at the end.
+int wait_for_picture(XvfbDisplay& x, unsigned long window, const std::function<uint32_t(int, int)>& expected)
+{
+    int wrong = -1;
+    auto deadline = std::chrono::steady_clock::now() + START_LIMIT;
+    while (wrong != 0 && std::chrono::steady_clock::now() < deadline) {
+        wrong = wrong_pixels(x.shoot(window), expected);
+        if (wrong != 0)
+            std::this_thread::sleep_for(50ms);
+    }
+    return wrong;
+}
+
+// Red inside the centred 4:3 rectangle of a width x height output, black around it.
+std::function<uint32_t(int, int)> letterboxed_red(int width, int height)
+{
+    ScreenRect box = letterbox_4_3(width, height);
+    return [box](int x, int y) {
+        bool inside = x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+        return inside ? SHOW_RED : 0u;
+    };
 }
 
 // Keys go to the window that has the focus; SDL takes a focus change in after a short delay.
@@ -40,8 +99,9 @@ bool type_into(XvfbDisplay& x, unsigned long window, const std::string& keys)
 
 TEST(FullScreenProgram, PrintsBannerWaitsForAKeyThenQuitsOnQWithExitCodeOne)
 {
+    ShowStage stage;
     for (const char* quit : {"q", "Q"}) {
-        ChildProcess program(fskestle());
+        ChildProcess program(fskestle(stage.path()));
         std::string text = program.read_output_until(INSTRUCTIONS_END, START_LIMIT);
         ASSERT_EQ(text.rfind(BANNER_START, 0), 0u) << text;
         EXPECT_NE(text.find("To quit, type 'Q'."), std::string::npos);
@@ -56,10 +116,11 @@ TEST(FullScreenProgram, PrintsBannerWaitsForAKeyThenQuitsOnQWithExitCodeOne)
     }
 }
 
-TEST(FullScreenProgram, QuitsOnQTypedIntoTheFullScreenWindow)
+TEST(FullScreenProgram, ShowsTheScreenLetterboxedAndQuitsOnQTypedIntoItsWindow)
 {
-    XvfbDisplay x(1024, 768);
-    ChildOptions options = fskestle();
+    ShowStage stage;
+    XvfbDisplay x(1280, 768);
+    ChildOptions options = fskestle(stage.path());
     options.environment = {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", std::nullopt}};
     ChildProcess program(options);
     program.read_output_until(INSTRUCTIONS_END, START_LIMIT);
@@ -67,8 +128,11 @@ TEST(FullScreenProgram, QuitsOnQTypedIntoTheFullScreenWindow)
     auto window = x.find_window("fskestle", START_LIMIT);
     ASSERT_TRUE(window) << "the full-screen window";
     WindowPlace where = x.place(*window);
-    EXPECT_EQ(where.width, 1024) << "the whole screen";
+    EXPECT_EQ(where.width, 1280) << "the whole screen";
     EXPECT_EQ(where.height, 768);
+    EXPECT_EQ(wait_for_picture(x, *window, letterboxed_red(1280, 768)), 0)
+        << "the animation's red frame through the DAC, 4:3 between black bars";
+
     // The window takes keys once SDL has seen it gain the focus; a key before that is lost, so it is
     // pressed again until the program ends, as a person would.
     std::optional<int> code;
@@ -159,10 +223,11 @@ void expect_dialog_shows_product_picture(XvfbDisplay& x, unsigned long dialog)
     EXPECT_EQ(matched, tested) << "the dialog shows the product picture pixel for pixel";
 }
 
-TEST(WindowedProgram, DialogThenBlackWindowWithIconThenClosesWithExitCodeZero)
+TEST(WindowedProgram, DialogThenTheShowScaledIntoTheWindowWithFullScreenToggleThenClosesWithExitCodeZero)
 {
+    ShowStage stage;
     XvfbDisplay x(1600, 1000);
-    ChildProcess program(dkestle_on(x));
+    ChildProcess program(dkestle_on(x, stage.path()));
     auto dialog = x.find_window("Product information", START_LIMIT);
     ASSERT_TRUE(dialog) << "the about dialog comes first";
     EXPECT_FALSE(x.find_window(TITLE, 0ms)) << "the main window does not exist while the dialog is up";
@@ -182,17 +247,17 @@ TEST(WindowedProgram, DialogThenBlackWindowWithIconThenClosesWithExitCodeZero)
     EXPECT_EQ(icon[0], 32u);
     EXPECT_EQ(icon[1], 32u);
 
-    // The show clears the screen to colour 0, black with the palette still unset, and the blit thread
-    // presents it, scaled to the whole client area.
-    int coloured = -1;
-    auto deadline = std::chrono::steady_clock::now() + START_LIMIT;
-    while (coloured != 0 && std::chrono::steady_clock::now() < deadline) {
-        WindowShot shot = x.shoot(*window);
-        ASSERT_EQ(shot.width, 960);
-        coloured = static_cast<int>(std::count_if(shot.pixels.begin(), shot.pixels.end(), [](uint32_t p) { return p; }));
-        std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_EQ(coloured, 0) << "pixels that are not black";
+    // The animation's red frame, through the palette hook and the blit thread, over the whole client area.
+    auto all_red = [](int, int) { return SHOW_RED; };
+    EXPECT_EQ(wait_for_picture(x, *window, all_red), 0);
+
+    // The game server's Alt+Enter: full screen keeps the 4:3 shape, letterboxed on the 1600 x 1000
+    // screen. (This X server has no window manager to enlarge the window, so the window shows the left
+    // part of the full-screen picture: the black bar, then red.)
+    ASSERT_TRUE(type_into(x, *window, "alt+Return"));
+    EXPECT_EQ(wait_for_picture(x, *window, letterboxed_red(1600, 1000)), 0);
+    ASSERT_TRUE(type_into(x, *window, "alt+Return"));
+    EXPECT_EQ(wait_for_picture(x, *window, all_red), 0) << "and back";
 
     x.ask_to_close(*window);
     EXPECT_EQ(program.wait_exit(1s), 0) << "closing the window ends the program within a second";
@@ -204,8 +269,9 @@ TEST(WindowedProgram, WarnsOnceWithoutTheGameServerAndRunsOn)
     ScratchDir dir;
     for (const char* file : {"dkestle", "libvktbase.so"})
         std::filesystem::copy_file(programs_dir() / file, dir.path() / file);
+    ShowStage stage;
     XvfbDisplay x(1280, 1024);
-    ChildProcess program(dkestle_on(x, dir.path() / "dkestle"));
+    ChildProcess program(dkestle_on(x, stage.path(), dir.path() / "dkestle"));
     auto dialog = x.find_window("Product information", START_LIMIT);
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(type_into(x, *dialog, "space"));
