@@ -331,14 +331,14 @@ void tear_down_opening_part()
     free_picture(p.g256);
     if (!windowed())
         VKTSYSTEMFSSetVGA(SCREEN_WIDTH, SCREEN_HEIGHT);
-    // ---- CALL SITE: run_rubber_picture_scene(); ----
+    run_rubber_picture_scene();
     free_picture(p.arn);
     free_picture(p.crush);
-    // ---- CALL SITE: run_trails_scene(); ----
+    run_trails_scene();
     free_picture(p.mo);
     free_picture(p.yocheck);
-    // ---- CALL SITE: run_ice_scene(); ----
-    // ---- CALL SITE: run_face_scene(); ----
+    run_ice_scene();
+    run_face_scene();
     free_picture(p.winter);
 
     FrameLockGuard lock;

@@ -1,6 +1,7 @@
 #include "platform/music.h"
 
 #include "platform/clock.h"
+#include "platform/module_file.h"
 #include "platform/music_output.h"
 
 #include <libopenmpt/libopenmpt.hpp>
@@ -305,60 +306,6 @@ int sdi_get_volume()
     return volume.load();
 }
 
-// ---- loading ----
-
-uint32_t read_u16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
-uint32_t read_u32(const std::vector<uint8_t>& b, size_t at) { return read_u16(b, at) | (read_u16(b, at + 2) << 16); }
-
-// Every instrument, pattern and sample that the header points to lies inside the file.
-bool s3m_is_complete(const std::vector<uint8_t>& b)
-{
-    if (b.size() < 0x60)
-        return false;
-    size_t orders = read_u16(b, 0x20), instruments = read_u16(b, 0x22), patterns = read_u16(b, 0x24);
-    size_t pointers = 0x60 + orders;
-    if (pointers + 2 * (instruments + patterns) > b.size())
-        return false;
-    for (size_t i = 0; i < instruments; ++i) {
-        size_t at = read_u16(b, pointers + 2 * i) * size_t{16};
-        if (at == 0)
-            continue;
-        if (at + 0x50 > b.size())
-            return false;
-        bool sampled = b[at] == 1 && b[at + 0x1E] == 0;  // an unpacked sample
-        size_t length = read_u32(b, at + 0x10);
-        size_t data = ((size_t{b[at + 0x0D]} << 16) | read_u16(b, at + 0x0E)) * 16;
-        int flags = b[at + 0x1F];
-        length *= ((flags & 2) ? 2 : 1) * ((flags & 4) ? 2 : 1);
-        if (sampled && length > 0 && data + length > b.size())
-            return false;
-    }
-    for (size_t i = 0; i < patterns; ++i) {
-        size_t at = read_u16(b, pointers + 2 * (instruments + i)) * size_t{16};
-        if (at != 0 && (at + 2 > b.size() || at + read_u16(b, at) > b.size()))
-            return false;
-    }
-    return true;
-}
-
-bool mtm_is_complete(const std::vector<uint8_t>& b)
-{
-    constexpr size_t HEADER = 66, SAMPLE_RECORD = 37, TRACK = 192;
-    if (b.size() < HEADER)
-        return false;
-    size_t tracks = read_u16(b, 24), patterns = b[26] + size_t{1}, comment = read_u16(b, 28), samples = b[30];
-    size_t sample_data = 0;
-    if (HEADER + samples * SAMPLE_RECORD > b.size())
-        return false;
-    for (size_t i = 0; i < samples; ++i)
-        sample_data += read_u32(b, HEADER + i * SAMPLE_RECORD + 22);
-    size_t needed = HEADER + samples * SAMPLE_RECORD + 128 + tracks * TRACK + patterns * 64 + comment + sample_data;
-    return needed <= b.size();
-}
-
-bool is_s3m(const std::vector<uint8_t>& b) { return b.size() >= 0x30 && std::memcmp(&b[0x2C], "SCRM", 4) == 0; }
-bool is_mtm(const std::vector<uint8_t>& b) { return b.size() >= 3 && std::memcmp(b.data(), "MTM", 3) == 0; }
-
 }  // namespace
 
 // ---- the library ----
@@ -470,30 +417,12 @@ void fill_output(int16_t* samples, int frames)
     stats.render_cpu_ns.fetch_add(thread_cpu_ns() - cpu_before);
 }
 
-namespace {
-
-// The whole file, or false when it cannot be read.
-bool read_file(const char* file_name, std::vector<uint8_t>& bytes)
-{
-    std::ifstream file(file_name, std::ios::binary);
-    if (!file)
-        return false;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-        return false;  // a folder, or a read error
-    }
-    return !file.bad();
-}
-
-}  // namespace
-
 int AMPLOADMODULE(const char* file_name, int /*options*/, MusicModule** module)
 {
     std::vector<uint8_t> bytes;
-    if (!read_file(file_name, bytes))
+    if (!read_module_file(file_name, bytes))
         return MODULE_FILE_ERROR;
-    if (bytes.empty() || (is_s3m(bytes) && !s3m_is_complete(bytes)) || (is_mtm(bytes) && !mtm_is_complete(bytes)))
+    if (bytes.empty() || !module_file_is_complete(bytes))
         return MODULE_FORMAT_ERROR;
     MusicDecoder* decoder = nullptr;
     try {

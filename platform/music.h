@@ -74,7 +74,8 @@ struct MusicPosition {
     int row = -1;
 };
 MusicPosition music_position();
-// The position being heard, read without counting as a poll of the show (for a recorder that watches).
+// The same, for an observer such as a recorder: not a poll of the show, so it never moves virtual time
+// and leaves the show's own polls as they would be without it.
 MusicPosition heard_music_position();
 
 // Receives the music rendered under the virtual clock: interleaved 16-bit samples as they are made.

@@ -5,9 +5,25 @@
 #include <cstring>
 #include <random>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine3d/objects.h"
+#include "engine3d/scene.h"
+#include "formats/gif.h"
+#include "formats/library.h"
+#include "formats/pictures.h"
+#include "formats/tables.h"
+#include "toolkit/map.h"
+#include "toolkit/sprites.h"
 #include "tools/writers/cmp_writer.h"
 #include "tools/writers/gif_writer.h"
-#include "tools/writers/le_bytes.h"
+#include "tools/writers/palette_writer.h"
+#include "tools/writers/raw_writer.h"
+#include "tools/writers/sprite_writer.h"
+#include "tools/writers/tds_writer.h"
+#include "tools/writers/texcoord_writer.h"
+#include "tools/writers/vmp_writer.h"
 
 namespace {
 
@@ -100,6 +116,43 @@ TEST(GifWriter, GiflibDecodesEveryCaseToTheSamePixelsAndColours)
     }
 }
 
+// A plain file in a scratch folder, for the show's readers (which open plain files with no library).
+class PlainFile {
+public:
+    PlainFile(const std::string& name, const std::vector<uint8_t>& bytes)
+        : path_(std::filesystem::temp_directory_path() / ("kestle-writer-" + std::to_string(getpid()) + "-" + name))
+    {
+        close_library_file();
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ~PlainFile() { std::filesystem::remove(path_); }
+    const char* name() const { return path_.c_str(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+TEST(GifWriter, TheShowsReaderLoadsEveryCase)
+{
+    for (const GifCase& c : gif_cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> pixels = random_pixels(static_cast<size_t>(c.width) * c.height, c.colours, 11, c.run);
+        std::vector<uint8_t> colours(static_cast<size_t>(c.colours) * 3);
+        for (size_t i = 0; i < colours.size(); ++i)
+            colours[i] = static_cast<uint8_t>(255 - i);
+        PlainFile file("case.gif", encode_gif(c.width, c.height, pixels, colours, {c.interlaced}));
+        Palette palette{};
+        BlockPtr block(load_gif(file.name(), palette));
+        ASSERT_TRUE(block);
+        ASSERT_EQ(block->width, c.width);
+        ASSERT_EQ(block->height, c.height);
+        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), block->pixels()));
+        for (size_t i = 0; i < colours.size(); ++i)
+            ASSERT_EQ(palette[i], colours[i] >> 2) << i;
+    }
+}
+
 TEST(GifWriter, WidensSixBitPalettesSoThatTheReadersShiftRestoresThem)
 {
     Palette palette{};
@@ -162,6 +215,107 @@ TEST(RunLengthWriter, RunsRebuildThePictureOverAnyBackgroundAndSplitBeyond65535)
     std::vector<uint8_t> long_file = encode_run_length_picture(flat);
     EXPECT_EQ(long_file.size(), 4u + 2 * 3);  // 65535 + 4465
     EXPECT_EQ(draw_runs(long_file, std::vector<uint8_t>(70000, 0)), flat);
+}
+
+TEST(SpriteWriter, NumbersStartAtOneUpToVersionThreeAndAtZeroAfter)
+{
+    Palette palette{};
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = static_cast<uint8_t>(i * 5 % 64);
+    SpriteImage small{3, 2, {1, 2, 3, 4, 5, 6}}, wide{5, 1, {9, 8, 7, 6, 5}};
+    std::vector<std::optional<SpriteImage>> sprites = {small, std::nullopt, wide};
+    for (uint16_t version : {uint16_t{2}, uint16_t{5}}) {
+        SCOPED_TRACE(version);
+        PlainFile file("sprites.spr", encode_sprite_file(version, palette, sprites));
+        std::array<Block*, 8> table{};
+        Palette loaded{};
+        ASSERT_EQ(load_sprites(loaded, file.name(), table, 0, 7), 0);
+        EXPECT_EQ(loaded, palette);
+        int first = first_sprite_number(version);
+        for (int n = 0; n < 8; ++n) {
+            const SpriteImage* expected = n == first ? &small : n == first + 2 ? &wide : nullptr;
+            if (!expected) {
+                EXPECT_EQ(table[n], nullptr) << n;
+                continue;
+            }
+            ASSERT_NE(table[n], nullptr) << n;
+            EXPECT_EQ(table[n]->width, expected->width);
+            EXPECT_EQ(table[n]->height, expected->height);
+            EXPECT_TRUE(std::equal(expected->pixels.begin(), expected->pixels.end(), table[n]->pixels()));
+        }
+        free_sprites(table, 0, 7);
+    }
+}
+
+TEST(TileMapWriter, MapsLoadWithTheirTilesTypesAndObjects)
+{
+    TileMap map;
+    map.width = 4;
+    map.height = 3;
+    for (int i = 0; i < 12; ++i)
+        map.tiles.push_back(static_cast<uint16_t>(i * 1000 + 7));
+    for (int i = 0; i < 256; ++i)
+        map.tile_types[i] = static_cast<uint16_t>(i ^ 0x5A5A);
+    map.objects = {{1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11, 12, 13, 14}};
+    PlainFile file("map.vmp", encode_tile_map(map));
+    std::array<uint8_t, MAP_TILE_TYPE_BYTES> types{};
+    std::array<uint8_t, 14> objects{};
+    uint16_t* tiles = load_map(0, file.name(), types, objects);
+    ASSERT_NE(tiles, nullptr);
+    EXPECT_TRUE(std::equal(map.tiles.begin(), map.tiles.end(), tiles));
+    EXPECT_EQ(types[2] | (types[3] << 8), 1 ^ 0x5A5A);
+    EXPECT_EQ(objects[7], 8);
+    set_map_tile_size(0, 32, 32);
+    EXPECT_EQ(get_map_tile(0, 40, 70), map.tiles[2 * 4 + 1]);  // column 1, row 2
+    EXPECT_EQ(get_map_tile(0, 128, 0), -1);
+    free_map(tiles);
+}
+
+TEST(TableWriters, PaletteFilesRawTablesAndFaceCoordinatesReadBackUnchanged)
+{
+    Palette palette{};
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = static_cast<uint8_t>((i * 7) % 64);
+    {
+        PlainFile file("grey.pal", encode_palette_file(palette));
+        Palette loaded{};
+        load_palette_file(file.name(), loaded);
+        EXPECT_EQ(loaded, palette);
+    }
+    Palette too_bright = palette;
+    too_bright[5] = 64;
+    EXPECT_THROW(encode_palette_file(too_bright), std::invalid_argument);
+
+    std::vector<uint8_t> table(65 * 256);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<uint8_t>(i * 31);
+    {
+        PlainFile file("shade.dat", encode_raw_table(table, 65));
+        auto loaded = load_raw_member(file.name(), 16640);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(*loaded, table);
+    }
+    EXPECT_THROW(encode_raw_table(table, 64), std::invalid_argument);
+
+    // Three faces of a small scene, then their coordinates through the engine's loader.
+    TdsScene scene;
+    TdsMesh mesh;
+    mesh.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {10, 10, 0}, {0, 0, 10}};
+    mesh.faces = {{0, 1, 2}, {1, 3, 2}, {0, 4, 1}};
+    scene.objects.push_back({"Plate", mesh});
+    PlainFile scene_file("plate.3ds", write_tds(scene));
+    std::vector<Vertex3D> vertices(16);
+    load_3ds(scene_file.name(), vertices);
+    ASSERT_EQ(scene3d().face_count, 3);
+    std::vector<TexcoordRecord> records = {{{1, 2, 3}, {4, 5, 6}}, {{-7, 8, 300}, {9, -10, 11}}, {{0, 0, 0}, {255, 256, 257}}};
+    PlainFile coordinates("plate.txt", encode_face_texcoords(records));
+    ASSERT_EQ(load_face_texcoords(coordinates.name(), 0), 1);
+    for (size_t f = 0; f < records.size(); ++f)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(face_texcoords()[f].u[k], records[f].u[k]);
+            EXPECT_EQ(face_texcoords()[f].v[k], records[f].v[k]);
+        }
+    clear_scene();
 }
 
 }  // namespace

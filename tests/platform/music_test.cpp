@@ -18,9 +18,6 @@
 
 namespace {
 
-// SDL's dummy audio driver stands in for a sound card, unless the test's environment names another.
-const bool audio_driver_chosen = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
-
 // Orders 0-3 play patterns 0, 2, 1, 2; pattern 2 breaks at row 31. So the order position differs from
 // the pattern number, and rows jump from 31 of one order to 0 of the next. 23.04 s at speed 6, tempo 125.
 TinySong song_with_a_break()
@@ -163,6 +160,18 @@ TEST_F(VirtualMusic, WithoutTheLoopBitTheSongStopsAtItsEnd)
     EXPECT_EQ(heard.size() - after_end, 2u * 4410);
     EXPECT_TRUE(std::all_of(heard.begin() + static_cast<ptrdiff_t>(after_end), heard.end(),
                             [](int16_t s) { return s == 0; }));
+}
+
+TEST_F(VirtualMusic, OnlyTheShowsPollsMoveVirtualTime)
+{
+    play(s3m, 0);
+    clock_sleep_ms(100);
+    heard_music_position();
+    heard_music_position();
+    EXPECT_EQ(clock_now_ms(), 100u);
+    AMPGETROW();
+    AMPGETROW();  // the same answer again: a busy wait, 1 ms passes
+    EXPECT_EQ(clock_now_ms(), 101u);
 }
 
 TEST_F(VirtualMusic, WithTheLoopBitTheSongStartsAgainAtItsFirstOrder)

@@ -12,10 +12,7 @@ namespace {
 
 std::filesystem::path program_folder()
 {
-    if (const char* bin = std::getenv("KESTLE_BIN"); bin != nullptr && *bin != '\0')
-        return bin;
-    // tests/test_runtime sits beside bin/ in the build folder.
-    return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin";
+    return std::getenv("KESTLE_BIN");
 }
 
 // Runs fskestle in an empty folder with the given SDL audio driver, types a key, and gives its console

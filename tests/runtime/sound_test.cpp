@@ -20,9 +20,6 @@
 
 namespace {
 
-// SDL's dummy audio driver stands in for a sound card, unless the test's environment names another.
-const bool audio_driver_chosen = setenv("SDL_AUDIODRIVER", "dummy", 0) == 0;
-
 const std::string DART_REPORT =
     "\n\nDART driver loaded OK at 16 bits resolution, 44 kHz, stereo.\n"
     "DART buffer size is 4096.\n"

@@ -22,8 +22,8 @@ int light_entry(int k) { return FIRST_LIGHT + 2 * k; }
 
 Rgb light_colour(int k)
 {
-    if (k >= LAMPS)
-        return rgb8(120, 230, 255);  // the eyes
+    if (k >= LAMPS)  // the eyes, each a shade of its own
+        return k == LAMPS ? rgb8(110, 235, 255) : rgb8(160, 215, 255);
     if (k < 6)
         return mix(rgb8(40, 255, 60), rgb8(150, 255, 40), k / 5.0f);
     if (k < 10)

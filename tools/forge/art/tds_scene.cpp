@@ -46,6 +46,15 @@ std::vector<uint8_t> encode_scene(const std::vector<SceneObject>& objects, const
         node.position_keys.push_back({0, {c.x, c.y, c.z}});
         scene.nodes.push_back(node);
     }
+    // The camera's own nodes (the show's reader skips them; other readers expect every camera to have one).
+    TdsNode eye, target;
+    eye.kind = TdsNodeKind::CAMERA;
+    target.kind = TdsNodeKind::TARGET;
+    eye.name = target.name = "Camera01";
+    eye.position_keys.push_back({0, {camera.position.x, camera.position.y, camera.position.z}});
+    target.position_keys.push_back({0, {camera.target.x, camera.target.y, camera.target.z}});
+    scene.nodes.push_back(eye);
+    scene.nodes.push_back(target);
     return write_tds(scene);
 }
 

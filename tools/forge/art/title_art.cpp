@@ -2,6 +2,7 @@
 // light the logo's faces.
 #include <cmath>
 
+#include "tools/forge/art/emblem.h"
 #include "tools/forge/art/engine_view.h"
 #include "tools/forge/art/lettering.h"
 #include "tools/forge/art/quantise.h"
@@ -64,60 +65,15 @@ Picture paint_presents(const Palette& palette)
     return out;
 }
 
-// The group's emblem: a ring with four spikes, cut into four pieces, each a quarter of the ring with its
-// spike. Pieces stand in the x-z plane facing the camera at -y.
-constexpr float FALL = 342;          // each piece falls this far along -z into place
-constexpr float TURN = 114 * 3.1304f;  // and turns this far about z while it falls
-
-Contour emblem_piece(int quarter)
-{
-    const float pi = 3.14159265f;
-    Contour outline;
-    auto at = [&](float degrees, float radius) {
-        float a = (degrees + 90.0f * quarter) * pi / 180;
-        outline.push_back({radius * std::cos(a), radius * std::sin(a)});
-    };
-    for (float d = 6; d <= 36; d += 5)
-        at(d, 84);
-    at(39, 96);
-    at(45, 138);  // the spike's tip
-    at(51, 96);
-    for (float d = 54; d <= 84; d += 5)
-        at(d, 84);
-    for (float d = 84; d >= 6; d -= 6)
-        at(d, 44);
-    return outline;
-}
-
-std::vector<SceneObject> emblem_pieces()
-{
-    std::vector<SceneObject> pieces;
-    const char* names[4] = {"Piece1", "Piece2", "Piece3", "Piece4"};
-    for (int quarter = 0; quarter < 4; ++quarter) {
-        Mesh piece = extrude({emblem_piece(quarter)}, 40, 11);
-        piece.rotate_x(90);  // the front (+z) to face -y, the outline's up to +z
-        // Start a whole fall above the place, turned so that the fall's turn brings the piece home.
-        V3 home = piece.centre();
-        piece.translate(-home);
-        piece.rotate_z(-TURN);
-        piece.translate(home + V3{0, 0, FALL});
-        pieces.push_back({names[quarter], piece});
-    }
-    // Fall order: upper left, upper right, lower right, lower left.
-    return {pieces[1], pieces[0], pieces[3], pieces[2]};
-}
-
-const SceneCamera TITLE_CAMERA{{0, -330, 50}, {0, 0, -34}, 50};
-
 // The title scene's final frame: the emblem assembled, "presents" under it.
 Picture preview_title(const std::vector<uint8_t>& scene, const Picture& presents, const Palette& palette)
 {
     EngineStage stage(scene);
     for (int i = 0; i < stage.object_count(); ++i) {
-        stage.move(i, {0, 0, -FALL});
+        stage.move(i, {0, 0, -EMBLEM_FALL});
         set_object_colour(i, 0);
         set_object_fill_mode(i, FILL_FLAT);
-        stage.spin(i, 0, 0, TURN);
+        stage.spin(i, 0, 0, EMBLEM_TURN);
     }
     ViewCamera camera = stage.loaded_camera();
     Picture frame = stage.draw(camera, camera.position, palette);
@@ -135,7 +91,7 @@ SceneArt make_title_scene()
     if (presents.width > 292 || presents.height > 36)
         throw std::runtime_error("presents.gif is larger than 292 x 36");
     art.add_gif("presents.gif", presents);
-    std::vector<uint8_t> scene = encode_scene(emblem_pieces(), TITLE_CAMERA);
+    std::vector<uint8_t> scene = encode_scene(emblem_pieces(), EMBLEM_CAMERA);
     art.preview("dovaopen.3ds", to_rgb(preview_title(scene, presents, palette)));
     art.add("dovaopen.3ds", std::move(scene));
     return art;

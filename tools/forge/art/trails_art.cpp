@@ -4,12 +4,14 @@
 #include <cmath>
 #include <functional>
 
+#include "tools/forge/art/engine_view.h"
 #include "tools/forge/art/lettering.h"
 #include "tools/forge/art/noise.h"
 #include "tools/forge/art/quantise.h"
 #include "tools/forge/art/scene_art.h"
 #include "tools/forge/art/shapes.h"
 #include "tools/forge/art/tables.h"
+#include "tools/forge/art/tds_scene.h"
 #include "tools/writers/cmp_writer.h"
 #include "tools/writers/palette_writer.h"
 
@@ -234,6 +236,69 @@ float arrow(float x, float y)
     return std::min(std::fabs(body) - 4, lines);
 }
 
+// Two objects at the origin seen from below (the scene pushes them away along +z): an ellipsoid that the
+// scene shows as wire, flat, Gouraud and textured, and a ring that it maps from above itself.
+const SceneCamera TRAILS_CAMERA{{0, -40, -420}, {0, 0, 0}, 50};
+const V3 ELLIPSOID_RADII{84, 58, 58};
+
+Mesh trails_ellipsoid() { return ellipsoid(ELLIPSOID_RADII, 28, 18); }
+
+Mesh trails_ring() { return torus(62, 22, 32, 14); }
+
+// The gold plates wrapped twice around the ellipsoid and once from pole to pole.
+std::vector<FaceUv> ellipsoid_texcoords(const Mesh& mesh)
+{
+    const float pi = 3.14159265f;
+    std::vector<FaceUv> faces;
+    for (const auto& face : mesh.faces) {
+        FaceUv uv;
+        float around[3];
+        bool pole[3];
+        for (int k = 0; k < 3; ++k) {
+            V3 v = mesh.vertices[face[k]];
+            V3 unit{v.x / ELLIPSOID_RADII.x, v.y / ELLIPSOID_RADII.y, v.z / ELLIPSOID_RADII.z};
+            pole[k] = std::hypot(unit.x, unit.y) < 1e-4f;
+            around[k] = std::atan2(unit.y, unit.x) / (2 * pi) * 512;
+            uv.v[k] = std::acos(std::clamp(unit.z, -1.0f, 1.0f)) / pi * 256;
+        }
+        for (int k = 0; k < 3; ++k) {
+            // A pole takes the middle of its neighbours' positions around.
+            if (pole[k]) {
+                float a = around[(k + 1) % 3], b = around[(k + 2) % 3];
+                if (std::fabs(a - b) > 256)
+                    b += a > b ? 512 : -512;
+                uv.u[k] = (a + b) / 2;
+            } else {
+                uv.u[k] = around[k];
+            }
+        }
+        faces.push_back(uv);
+    }
+    return faces;
+}
+
+Picture preview_objects(const std::vector<uint8_t>& scene, const std::vector<uint8_t>& texcoords,
+                        const Picture& gold, const Picture& shades)
+{
+    EngineStage stage(scene);
+    stage.set_texture_picture(1, gold);
+    set_shade_table(shades.pixels.data());
+    set_light_scale(128);
+    set_two_sided(1);
+    stage.load_texcoords(texcoords, 0);
+    map_object_planar(1, stage.vertices(), 5.0f);
+    for (int i = 0; i < 2; ++i) {
+        set_object_colour(i, 1);
+        set_object_fill_mode(i, FILL_TEXTURE_GOURAUD);
+    }
+    stage.move(0, {-70, 0, 40});
+    stage.spin(0, 30, 50, 20);
+    stage.move(1, {90, 0, -60});
+    stage.spin(1, 40, 0, 0);
+    ViewCamera camera = stage.loaded_camera();
+    return stage.draw(camera, camera.position, gold.palette);
+}
+
 void add_run_length(SceneArt& art, const std::string& name, const Picture& picture)
 {
     art.add(name, encode_run_length_picture(picture.pixels));
@@ -247,12 +312,20 @@ SceneArt make_trails_scene()
 
     art.add_gif("mo.gif", paint_ringed_planet(palette));
     art.add_gif("yocheck.gif", paint_twisted_checks(palette));
-    art.add_gif("yellow.gif", quantise(paint_gold_plates(palette), palette, GOLD + 1, 255, 0.6f));
+    Picture gold = quantise(paint_gold_plates(palette), palette, GOLD + 1, 255, 0.6f);
+    art.add_gif("yellow.gif", gold);
 
     Picture shades(256, 129);
     shades.palette = palette;
     shades.pixels = shade_rows(palette, 128);
     art.add_gif("fuzzy.lzw", shades);
+
+    Mesh egg = trails_ellipsoid();
+    std::vector<uint8_t> scene = encode_scene({{"Ellipsoid", egg}, {"Ring", trails_ring()}}, TRAILS_CAMERA);
+    std::vector<uint8_t> texcoords = encode_texcoords(ellipsoid_texcoords(egg));
+    art.preview("ellip.3ds", to_rgb(preview_objects(scene, texcoords, gold, shades)));
+    art.add("ellip.3ds", std::move(scene));
+    art.add("yellow.txt", std::move(texcoords));
 
     Palette greys = grey_palette();
     art.add("greypal.pal", encode_palette_file(greys));

@@ -1,0 +1,260 @@
+#include "parts/ice_scene.h"
+
+#include "engine3d/objects.h"
+#include "engine3d/render.h"
+#include "engine3d/scene.h"
+#include "parts/opening_part.h"
+#include "runtime/frame_pacing.h"
+#include "runtime/random.h"
+#include "runtime/show.h"
+#include "runtime/stages.h"
+#include "runtime/tick_clock.h"
+#include "toolkit/graphics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int LARGE_FIRST = 10, LARGE_LAST = 11;
+// The ice texture is texture slot 2; its colours are palette slot 8.
+constexpr uint8_t ICE_TEXTURE_SLOT = 2;
+constexpr float START_DISTANCE = 1000.0f;
+constexpr float CAMERA_RAISE = 600.0f;
+// Two turns of the camera in 1024 ticks.
+constexpr double ORBIT_DEGREES_PER_TICK = 0.703125;
+constexpr double PI_APPROX = 3.1415;
+
+IceState g_ice;
+
+Palette& ice_palette() { return palette_slots[8]; }
+
+Object3D& object(int index)
+{
+    return scene3d().objects[index];
+}
+
+void move(int index, float dz)
+{
+    move_object(object(index), opening_vertices(), 0, 0, dz);
+}
+
+void turn(int index, float ax, float ay, float az)
+{
+    Object3D& o = object(index);
+    rotate_object(o, opening_vertices(), ax, ay, az, o.position.x, o.position.y, o.position.z);
+}
+
+// Texture coordinates seen along the diagonal of the shape: turned to face it, mapped, turned back.
+void map_diagonally(int index)
+{
+    turn(index, 0, 45, 0);
+    turn(index, 0, 0, 45);
+    map_object_planar(index, opening_vertices(), 0.5f);
+    turn(index, 0, 0, -45);
+    turn(index, 0, -45, 0);
+}
+
+float random_speed()
+{
+    return static_cast<float>(random_integer() % 10 + 5);
+}
+
+void orbit_camera(int n)
+{
+    LoadedCamera& camera = scene3d().camera;
+    double angle = n * ORBIT_DEGREES_PER_TICK * PI_APPROX / 180.0;
+    double c = std::cos(angle), s = std::sin(angle);
+    double dx = camera.position.x - camera.target.x;
+    double dy = camera.position.y - camera.target.y;
+    camera.position.x = static_cast<float>(camera.target.x + dx * c - dy * s);
+    camera.position.y = static_cast<float>(camera.target.y + dx * s + dy * c);
+}
+
+void raise_camera(float dy)
+{
+    scene3d().camera.position.y += dy;
+}
+
+// One stage of the timeline: runs while stage_ticks is below `end` (up to the clamp point end + 1); the
+// first pass that finds it at its end moves stage on without taking ticks.
+template <class Effect, class Then>
+void stage_block(StagePass& pass, int end, Effect&& effect, Then&& then)
+{
+    if (stage_ticks < end) {
+        int n = std::min(pass.ticks, end + 1 - stage_ticks);
+        effect(n);
+        stage_ticks += n;
+        pass.ticks -= n;
+        pass.busy = true;
+    } else {
+        ++stage;
+        stage_ticks = 0;
+        then();
+    }
+}
+
+void fade_in(int ticks)
+{
+    IceState& s = g_ice;
+    if (s.fade_count >= ICE_FADE_IN_TICKS)
+        return;
+    for (int i = 0; i < ticks; ++i)
+        fade_step_up(0, 255, ice_palette(), s.working);
+    set_palette_range(0, 255, s.working);
+    s.fade_count += ticks;
+}
+
+void ice_pass(StagePass& pass)
+{
+    IceState& s = g_ice;
+    auto nothing = [] {};
+    fade_in(pass.ticks);
+    if (stage >= ICE_FIRST_STAGE && stage < ICE_FIRST_STAGE + ICE_SMALL_SHAPES)
+        stage_block(
+            pass, 100,
+            [&](int n) {
+                move(s.flying, -10.0f * n);
+                turn(s.flying, -0.5f * s.speeds[s.flying].x * n, 0, 0);
+            },
+            [&] { ++s.flying; });
+    if (stage == 22)
+        stage_block(pass, 1024, orbit_camera, nothing);
+    if (stage == 23)
+        stage_block(
+            pass, 312,
+            [&](int n) {
+                for (int i = 0; i < ICE_SMALL_SHAPES; ++i) {
+                    const IceSpeeds& v = s.speeds[i];
+                    move(i, 2.7f * n);
+                    turn(i, v.x * 0.05f * n, v.y * 0.05f * n, v.z * 0.05f * n);
+                }
+            },
+            nothing);
+    if (stage == 24)
+        stage_block(
+            pass, 100,
+            [](int n) {
+                move(LARGE_FIRST, -10.0f * n);
+                move(LARGE_LAST, -10.0f * n);
+            },
+            nothing);
+    if (stage == 25)
+        stage_block(
+            pass, 288,
+            [](int n) {
+                turn(LARGE_FIRST, 2.0f * n, 2.0f * n, 2.0f * n);
+                turn(LARGE_LAST, -2.0f * n, -4.0f * n, 1.0f * n);
+                raise_camera(3.0f * n);
+            },
+            nothing);
+    auto spin_large = [](int n) {
+        turn(LARGE_FIRST, 1.0f * n, 1.0f * n, 1.0f * n);
+        turn(LARGE_LAST, 0.5f * n, -3.0f * n, 1.0f * n);
+    };
+    if (stage == 26)
+        stage_block(pass, 512, spin_large, nothing);
+    if (stage == 27)
+        stage_block(
+            pass, 288,
+            [&](int n) {
+                spin_large(n);
+                raise_camera(-3.0f * n);
+            },
+            nothing);
+    if (stage == 28)
+        stage_block(
+            pass, 100,
+            [](int n) {
+                move(LARGE_FIRST, -10.0f * n);
+                move(LARGE_LAST, -10.0f * n);
+                // Once a pass, not once a tick: a slow frame rate leaves the palette brighter at the end.
+                if (stage_ticks > 12) {
+                    fade_step_down(0, 255, ice_palette());
+                    set_palette_range(0, 255, ice_palette());
+                }
+            },
+            nothing);
+}
+
+}  // namespace
+
+void set_up_ice_scene()
+{
+    IceState& s = g_ice;
+    clear_scene();
+    stage_ticks = 0;
+    load_3ds("ice.3ds", opening_vertices());
+    load_shade_table_picture("icetrans.lzw");
+    for (int i = 0; i < scene3d().object_count; ++i) {
+        set_object_colour(i, ICE_TEXTURE_SLOT);
+        set_object_fill_mode(i, FILL_TEXTURE_TRANSLUCENT);
+    }
+    set_clip(0, 0, 319, 199);
+    s.fade_count = 0;
+    // Every run of the show flies in the ten small shapes; a second run (the full-screen program repeats
+    // the show) would otherwise go on counting past them.
+    s.flying = 0;
+    set_two_sided(1);
+    set_draw_target(work_block);
+    for (int i = 0; i < ICE_SMALL_SHAPES; ++i) {
+        IceSpeeds& v = s.speeds[i];
+        v.x = random_speed();
+        v.y = random_speed();
+        v.z = random_speed();
+        move(i, START_DISTANCE);
+        turn(i, 50.0f * v.x, 0, 0);
+        map_diagonally(i);
+    }
+    for (int i = LARGE_FIRST; i <= LARGE_LAST; ++i) {
+        map_diagonally(i);
+        move(i, START_DISTANCE);
+    }
+    raise_camera(CAMERA_RAISE);
+}
+
+
+IceState& ice_state()
+{
+    return g_ice;
+}
+
+void advance_ice_scene(int ticks)
+{
+    run_stage_passes(ticks, ice_pass);
+}
+
+void update_ice_scene()
+{
+    advance_ice_scene(take_ticks());
+}
+
+void ice_frame()
+{
+    view_from_loaded_camera();
+    update_ice_scene();
+    int count = 0;
+    const bool small = stage <= 23;
+    const int first = small ? 0 : LARGE_FIRST;
+    const int last = small ? ICE_SMALL_SHAPES - 1 : LARGE_LAST;
+    for (int i = first; i <= last; ++i)
+        project_object(object(i), count, opening_vertices());
+    set_draw_target(work_block);
+    put_block(0, 0, opening_pictures.winter, BLOCK_OPAQUE);
+    render_scene(opening_vertices(), count);
+    reset_draw_target();
+    put_block(0, 0, work_block, BLOCK_OPAQUE);
+}
+
+void run_ice_scene()
+{
+    reset_draw_target();
+    clear_target(0);
+    {
+        FrameLockGuard lock;
+        set_up_ice_scene();
+    }
+    while (stage < ICE_END_STAGE)
+        run_frame(ice_frame);
+    free_shade_table_picture();
+}
