@@ -61,8 +61,6 @@ Palette g_voxel_palette{};
 
 bool windowed() { return show_program() == SHOW_WINDOWED; }
 
-Block* load_picture(const char* name, Palette& slot) { return load_gif(name, slot); }
-
 void free_picture(Block*& picture)
 {
     free_block(picture);
@@ -72,19 +70,19 @@ void free_picture(Block*& picture)
 void load_pictures()
 {
     OpeningPictures& p = opening_pictures;
-    p.presents = load_picture("presents.gif", palette_slots[0]);
-    p.kesrend = load_picture("kesrend.gif", palette_slots[2]);
-    p.h256 = load_picture("h256.gif", palette_slots[3]);
-    p.g256 = load_picture("g256.gif", palette_slots[3]);
+    p.presents = load_gif("presents.gif", palette_slots[0]);
+    p.kesrend = load_gif("kesrend.gif", palette_slots[2]);
+    p.h256 = load_gif("h256.gif", palette_slots[3]);
+    p.g256 = load_gif("g256.gif", palette_slots[3]);
     set_rgb(255, SKY_RED, SKY_GREEN, SKY_BLUE, palette_slots[3]);
-    p.arn = load_picture("arn.gif", palette_slots[5]);
-    p.crush = load_picture("crush.gif", palette_slots[4]);
-    p.mo = load_picture("mo.gif", palette_slots[7]);
-    p.yocheck = load_picture("yocheck.gif", palette_slots[7]);
-    p.winter = load_picture("winter.gif", palette_slots[9]);
-    p.green = load_picture("green.gif", palette_slots[1]);
-    p.yellow = load_picture("yellow.gif", palette_slots[7]);
-    p.ice = load_picture("ice.gif", palette_slots[8]);
+    p.arn = load_gif("arn.gif", palette_slots[5]);
+    p.crush = load_gif("crush.gif", palette_slots[4]);
+    p.mo = load_gif("mo.gif", palette_slots[7]);
+    p.yocheck = load_gif("yocheck.gif", palette_slots[7]);
+    p.winter = load_gif("winter.gif", palette_slots[9]);
+    p.green = load_gif("green.gif", palette_slots[1]);
+    p.yellow = load_gif("yellow.gif", palette_slots[7]);
+    p.ice = load_gif("ice.gif", palette_slots[8]);
 }
 
 void load_run_length_pictures()
@@ -93,7 +91,9 @@ void load_run_length_pictures()
         run_length_pictures[i] = load_member(RUN_LENGTH_PICTURE_NAMES[i]).value_or(std::vector<uint8_t>{});
 }
 
-void build_tables()
+}  // namespace
+
+void build_opening_tables()
 {
     for (int i = 0; i < ANGLES_1280; ++i) {
         sine_1280[i] = static_cast<int>(TABLE_AMPLITUDE * std::sin(i * ANGLE_1280_STEP));
@@ -105,12 +105,13 @@ void build_tables()
         ray_step_x[a] = cosine_1280[a] * (VOXEL_FAR - VOXEL_NEAR) / VOXEL_STEPS;
         ray_step_y[a] = sine_1280[a] * (VOXEL_FAR - VOXEL_NEAR) / VOXEL_STEPS;
     }
-    opening_pictures.voxel = load_picture("voxel.lzw", g_voxel_palette);
     for (int i = 0; i < ANGLES_360; ++i) {
         sine_360[i] = static_cast<int>(TABLE_AMPLITUDE * std::sin(i * ANGLE_360_STEP));
         cosine_360[i] = static_cast<int>(TABLE_AMPLITUDE * std::cos(i * ANGLE_360_STEP));
     }
 }
+
+namespace {
 
 Object3D& object(int index) { return scene3d().objects[index]; }
 
@@ -191,7 +192,9 @@ void set_up_opening_part()
     allocate_opening_vertices();
     load_3ds("dovaopen.3ds", opening_vertices());
     load_face_texcoords("title.dat", 0);
-    build_tables();
+    build_opening_tables();
+    // The voxel landscape's fog table is built with its tables; its colour table is never shown.
+    opening_pictures.voxel = load_gif("voxel.lzw", g_voxel_palette);
     set_palette_range(0, 255, palette_slots[0]);
     for (int i = 0; i < TITLE_OBJECTS; ++i) {
         set_object_colour(i, 0);

@@ -103,7 +103,8 @@ void free_opening_vertices();
 // looking at its target.
 void view_from_loaded_camera();
 
-// Tables built once by the set-up.
+// Tables built once by the set-up (build_opening_tables).
+void build_opening_tables();
 constexpr int ANGLES_1280 = 1280;
 constexpr int ANGLES_360 = 360;
 constexpr int RECIPROCALS = 1024;
