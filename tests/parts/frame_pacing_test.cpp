@@ -27,8 +27,9 @@ TEST(FramePacing, WaitsForTheNextSlotOfSeventyASecondAndAtLeastThePause)
         {999, 0, 1000},
         {5000, 40, 5043},  // a long pause still ends on a boundary
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(next_frame_slot_ms(c.now, c.pause), c.wake) << "now " << c.now << " pause " << c.pause;
+    }
 }
 
 // Counts the frames of one virtual second whose drawing takes draw_ms.

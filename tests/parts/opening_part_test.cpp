@@ -205,13 +205,15 @@ TEST(TitleScene, PresentsShowsInStageTwoWhileSlotZeroFadesToBlack)
     int fading_frames = 0;
     for (const ShowFrame* f : run.of(Scene::title)) {
         SCOPED_TRACE("stage " + std::to_string(f->stage) + " stage_ticks " + std::to_string(f->stage_ticks));
-        if (f->stage == 1)
+        if (f->stage == 1) {
             EXPECT_FALSE(f->presents_shown);
+        }
         // From the frame after the change, "presents" is drawn in every frame up to the end of the fade,
         // also in frames that found no tick; but not in a frame that starts at stage_ticks 230, between
         // the two windows (lo < stage_ticks < hi), where the only pass is an idle one.
-        if (f->stage == 2 && after_change && f->stage_ticks < 295 && previous_ticks != 230)
+        if (f->stage == 2 && after_change && f->stage_ticks < 295 && previous_ticks != 230) {
             EXPECT_TRUE(f->presents_shown);
+        }
         after_change = after_change || f->stage == 2;
         previous_ticks = f->stage_ticks;
         if (f->stage != 2)
@@ -219,10 +221,12 @@ TEST(TitleScene, PresentsShowsInStageTwoWhileSlotZeroFadesToBlack)
         // Entries 0-128 fade one unit per tick from stage_ticks 231 to 295; the rest keep their colours.
         const int steps = std::clamp(f->stage_ticks, 231, 295) - 231;
         fading_frames += steps > 0 && steps < 64;
-        for (int c = 0; c < 129 * 3; ++c)
+        for (int c = 0; c < 129 * 3; ++c) {
             ASSERT_EQ(f->palette[c], std::max(0, run.presents_colours[c] - steps)) << "component " << c;
-        for (int c = 129 * 3; c < 768; ++c)
+        }
+        for (int c = 129 * 3; c < 768; ++c) {
             ASSERT_EQ(f->palette[c], run.presents_colours[c]) << "component " << c;
+        }
     }
     EXPECT_GT(fading_frames, 32) << "the fade should take a second";
 }
@@ -248,8 +252,9 @@ TEST(LogoScene, RisesThenTiltsUntilTheFlash)
         last_rise = f;
         // The logo rises 1.26 units a tick from the first tick of the scene (the change of scene left
         // stage_ticks at 1).
-        if (f->stage_ticks <= 230)
+        if (f->stage_ticks <= 230) {
             EXPECT_NEAR(f->positions[0].y, run.logo_position.y + 1.26f * (f->stage_ticks - 1), 0.02f);
+        }
         EXPECT_FLOAT_EQ(f->positions[0].x, run.logo_position.x);
         EXPECT_FLOAT_EQ(f->positions[0].z, run.logo_position.z);
     }
@@ -281,10 +286,12 @@ TEST(LogoScene, WhiteFlashGivesWayToThePicturesColoursThenTheZoom)
         }
         // Each component comes back from 63 one unit a tick, from stage_ticks 1 on.
         const int steps = std::min(f->stage_ticks, 65) - 1;
-        for (int c = 0; c < 768; ++c)
+        for (int c = 0; c < 768; ++c) {
             ASSERT_EQ(f->palette[c], std::max<int>(run.kesrend_colours[c], 63 - steps)) << "component " << c;
-        if (f->stage_ticks <= 64)
+        }
+        if (f->stage_ticks <= 64) {
             EXPECT_TRUE(f->kesrend_shown);
+        }
         // Then the zoom: after k ticks zoom = k + 2k(k - 1), growing until stage_ticks 203.
         const int k = std::clamp(f->stage_ticks, 65, 203) - 65;
         EXPECT_EQ(f->zoom, k + 2 * k * (k - 1));

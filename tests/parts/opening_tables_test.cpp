@@ -36,8 +36,9 @@ TEST(OpeningTables, HoldTheTruncatedValuesTheScenesExpect)
         {"cosine_360", cosine_360, 180, -255},
         {"sine_360", sine_360, 270, -255},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(c.values[c.index], c.expected) << c.table << "[" << c.index << "]";
+    }
 }
 
 }  // namespace

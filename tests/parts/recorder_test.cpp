@@ -34,8 +34,9 @@ TEST(Recorder, TwoRunsWithTheSameArgumentsWriteIdenticalFiles)
     const auto names = file_names(first.path());
     ASSERT_EQ(names, file_names(second.path()));
     EXPECT_EQ(names.size(), 30u + 2u);  // frames, frames.csv, audio.wav
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
         EXPECT_EQ(file_bytes(first.path() / name), file_bytes(second.path() / name)) << name;
+    }
 }
 
 TEST(Recorder, FramesCsvListsEveryWrittenFrameWithTheShowsTimeAndPosition)

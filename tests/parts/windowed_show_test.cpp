@@ -48,8 +48,9 @@ TEST(WindowedShow, PlaysTheAnimationThenTheOpeningPartAndClosesCleanlyAtAnyMomen
         ASSERT_TRUE(window);
         std::this_thread::sleep_for(moment.after);
         ASSERT_FALSE(program.wait_exit(0ms)) << "the show runs on";
-        if (moment.lit)
+        if (moment.lit) {
             EXPECT_GT(lit_pixels(x.shoot(*window)), 100);
+        }
         x.ask_to_close(*window);
         EXPECT_EQ(program.wait_exit(2s), 0) << "closing the window ends the program at once";
     }
