@@ -388,9 +388,13 @@ struct Loader {
         for (;;) {
             while (ends.size() > 1 && pos >= ends.back())
                 ends.pop_back();
-            if (data.size() - pos < HEADER_BYTES)
-                return !first;
-            Cursor header{data.data(), pos, data.size()};
+            if (ends.back() - pos < HEADER_BYTES) {
+                if (ends.size() == 1)
+                    return !first;
+                pos = ends.back();  // a few bytes left in a chunk are no chunk of their own
+                continue;
+            }
+            Cursor header{data.data(), pos, ends.back()};
             uint16_t id = header.u16();
             uint32_t length = header.u32();
             if (first && id != MAIN)

@@ -126,6 +126,16 @@ TEST(TdsMalformed, ImpossibleChunkLengthsEndTheWalkAndKeepWhatWasRead)
              out.end();
          }),
          {0, 0, 1}},
+        {"stray bytes at a chunk's end", editor_file([](TdsChunkWriter& out) {
+             write_triangle_object(out, "A");
+             out.begin(0x4000);
+             out.name("B");
+             for (uint8_t b : {0x10, 0x41, 0xFF})  // the start of a header that would reach past B
+                 out.u8(b);
+             out.end();
+             write_triangle_object(out, "C");
+         }),
+         {2, 2, 6}},
         {"camera chunk without its lens", editor_file([](TdsChunkWriter& out) {
              write_triangle_object(out, "A");
              out.begin(0x4700);
