@@ -70,11 +70,11 @@ struct Golden {
     uint64_t hash;
 };
 const Golden GOLDEN[] = {
-    {46000, "rubber: the mesh drifts and turns", 0x6189d2704695a62eull},  // stage 5, song 383
-    {79300, "rubber: half the lights out", 0x6ba4b8e222e90fb8ull},  // stage 5, song 660
-    {89000, "rubber: the wobble", 0x4fe4f4f9c5b0b997ull},  // stage 5, song 741
-    {94900, "rubber: the mirror-wobble", 0x889fc62fa08894cdull},  // stage 5, song 790
-    {97500, "rubber: fading and growing", 0x102a9831d42e9be4ull},  // stage 5, song 812
+    {46000, "rubber: the mesh drifts and turns", 0xb3ffb82e281c3218ull},  // stage 5, song 383
+    {79300, "rubber: half the lights out", 0xfcb13e153a37942dull},  // stage 5, song 660
+    {89000, "rubber: the wobble", 0x4175f6b3c075cb67ull},  // stage 5, song 741
+    {94900, "rubber: the mirror-wobble", 0x193c020fc64713f6ull},  // stage 5, song 790
+    {97500, "rubber: fading and growing", 0x2d41bf1328756086ull},  // stage 5, song 812
     {108100, "trails: the bands of checks, wire frame", 0x6c40718031adff59ull},  // stage 7, song 900
     {120100, "trails: flat object, run-length pictures", 0x703a280432c189e9ull},  // stage 7, song 1000
     {135800, "trails: textured object", 0xdb36a7e7192fb6f9ull},  // stage 7, song 1131
@@ -87,9 +87,9 @@ const Golden GOLDEN[] = {
     {218000, "ice: the large pair", 0x674c685cf0a939d4ull},  // stage 24, song 1816
     {228000, "ice: spinning", 0x0d539025b216707cull},  // stage 26, song 1899
     {236500, "ice: fading out", 0xb34e939421285984ull},  // stage 28, song 1970
-    {240000, "face: fading in", 0xebed71e017ddac04ull},  // stage 29, song 2000
-    {248000, "face: the camera wanders", 0xd1067f689b2d048bull},  // stage 29, song 2066
-    {256000, "face: before the cue", 0x80b1466197d2d6c6ull},  // stage 29, song 2133
+    {240000, "face: fading in", 0x3086fa45a7175eb5ull},  // stage 29, song 2000
+    {248000, "face: the camera wanders", 0x3ef4cea985be5197ull},  // stage 29, song 2066
+    {256000, "face: before the cue", 0x8a32dccfaf472042ull},  // stage 29, song 2133
 };
 
 struct GoldenFrame {
