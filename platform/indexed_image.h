@@ -3,6 +3,7 @@
 // Shared by the windowed presentation and the full-screen library's scan-out.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -46,4 +47,12 @@ inline ScreenRect letterbox_4_3(int width, int height)
     }
     int inner = width * 3 / 4;
     return {0, (height - inner) / 2, width, inner};
+}
+
+// The whole factor by which a window shows the 320 x 200 picture at first: the largest that keeps the
+// window within about two thirds of a desktop of the given size, and at least 1.
+inline int window_scale_for_desktop(int desktop_width, int desktop_height)
+{
+    int scale = std::min(desktop_width * 2 / 3 / SCREEN_WIDTH, desktop_height * 2 / 3 / SCREEN_HEIGHT);
+    return std::max(scale, 1);
 }

@@ -1,6 +1,7 @@
 #include "vktbase/scan_out.h"
 
 #include "platform/indexed_image.h"
+#include "platform/render_pacing.h"
 #include "vktbase/display_state.h"
 
 #include <SDL.h>
@@ -16,7 +17,7 @@
 namespace {
 
 // Without vsync (dummy drivers, some X servers) refreshes are paced to the 70 Hz of the original mode.
-constexpr auto REFRESH_PERIOD = std::chrono::microseconds(1000000 / 70);
+constexpr auto REFRESH_PERIOD = std::chrono::microseconds(1000000 / REFRESH_HZ);
 
 struct ScanOut {
     std::thread thread;
@@ -62,8 +63,13 @@ bool open_window(Window& w)
 {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    w.window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                SCREEN_WIDTH * 2, SCREEN_HEIGHT * 2, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Sized and placed to cover the display, so that it fills the screen even where no window manager
+    // carries out the full-screen request.
+    SDL_Rect display{0, 0, SCREEN_WIDTH * 2, SCREEN_HEIGHT * 2};
+    SDL_GetDisplayBounds(0, &display);
+    // Hidden until the renderer is made: a renderer may have to recreate the window for its own needs.
+    w.window = SDL_CreateWindow(program_invocation_short_name, display.x, display.y, display.w, display.h,
+                                SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (!w.window)
         return false;
     w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -76,6 +82,8 @@ bool open_window(Window& w)
     if (!w.texture)
         return false;
     SDL_ShowCursor(SDL_DISABLE);
+    SDL_ShowWindow(w.window);
+    SDL_RaiseWindow(w.window);
     return true;
 }
 
@@ -110,13 +118,14 @@ void present(Window& w, const std::vector<uint32_t>& image)
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, w.texture, nullptr, &destination);
-    SDL_RenderPresent(w.renderer);
+    present_paced(w.renderer);
 }
 
 void scan_out_thread(ScanOut& state)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.report_start(false);
+        SDL_TLSCleanup();
         return;
     }
     {
@@ -134,6 +143,7 @@ void scan_out_thread(ScanOut& state)
         }
     }
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_TLSCleanup();  // SDL's per-thread state of a thread it did not create
 }
 
 }  // namespace

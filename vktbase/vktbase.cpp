@@ -19,6 +19,16 @@ constexpr int MODE_REFUSED = 355;
 SavedMode g_saved_mode = SavedMode::none;
 bool g_graphics = false;
 
+// A fatal exit of the show (exit() on the show thread) must first close the window: the display
+// libraries' own exit-time destructors would otherwise run while the scan-out thread is inside them.
+// Registered once the scan-out has loaded them, so that it runs before their destructors.
+void leave_graphics_at_exit()
+{
+    if (g_graphics)
+        stop_scan_out();
+    g_graphics = false;
+}
+
 [[noreturn]] void fail_mode_set()
 {
     VKTSYSTEMFSExitVGA();
@@ -48,6 +58,8 @@ VKTBASE_API uint8_t* VKTSYSTEMFSSetVGA(int16_t width, int16_t /*height*/)
         if (!start_scan_out())
             fail_mode_set();
         g_graphics = true;
+        static const bool registered = std::atexit(leave_graphics_at_exit) == 0;
+        (void)registered;
     }
     return display.video_memory.data();
 }

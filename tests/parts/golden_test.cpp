@@ -19,6 +19,16 @@ struct Golden {
 // Recorded at 4 frames a second.
 constexpr int GOLDEN_FPS = 4;
 const Golden GOLDEN[] = {
+    {1000, "the animation", 0xa0bc04fc1ef40a21ull},
+    {3000, "the animation", 0x7f42dd11e0a6de61ull},
+    {15000, "title: the first piece in place", 0x15c472df4fe48941ull},     // stage 1, stage_ticks 676
+    {27000, "title: the logo assembled", 0xb613515729d2838dull},           // stage 1, stage_ticks 1485
+    {30000, "title: spinning over \"presents\"", 0x38cb53f57a449ee9ull},  // stage 2, stage_ticks 114
+    {32250, "title: fading out", 0xf8f9821a8ec3f505ull},                   // stage 2, stage_ticks 258
+    {37000, "logo: rising", 0x2e58575d1d54c64dull},                        // stage 3, stage_ticks 187
+    {39500, "logo: tilting", 0x427a1e6753bbca41ull},                       // stage 3, stage_ticks 346
+    {41500, "logo: the flash fading into the picture", 0x2f596fc3680f1af1ull},  // stage 4, stage_ticks 14
+    {42750, "logo: the zoom", 0x7dd7cac674eae9a5ull},                      // stage 4, stage_ticks 93
 };
 
 TEST(GoldenFrames, TheOpeningLooksAsItDid)

@@ -1,0 +1,92 @@
+// dkestle: the show in a desktop window.
+#include "frontends/windowed/about_dialog.h"
+#include "frontends/windowed/blit_thread.h"
+#include "frontends/windowed/game_server.h"
+#include "frontends/windowed/main_window.h"
+#include "platform/indexed_image.h"
+#include "platform/presenter.h"
+#include "platform/thread_priority.h"
+#include "runtime/frame_lock.h"
+#include "runtime/show.h"
+#include "toolkit/graphics.h"
+#include "toolkit/palette.h"
+#include "toolkit/text.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// The toolkit's screen and the image the blit thread presents. It lives as long as the process: a demo
+// thread still drawing when the window closes ends with the process, never after the buffer.
+uint8_t g_screen[SCREEN_PIXELS];
+
+// The blit thread runs at the default priority and the demo thread a little below it, so that
+// presenting wins over drawing (an unprivileged process can only lower a thread's priority).
+constexpr int DEMO_THREAD_PRIORITY_DROP = 2;
+// Closing the window ends the process within this, even when a loading phase holds the frame lock.
+constexpr auto BLIT_THREAD_END_LIMIT = std::chrono::milliseconds(500);
+
+bool open_display()
+{
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");  // the about dialog's closing must not quit
+    if (SDL_Init(SDL_INIT_VIDEO) == 0)
+        return true;
+    std::fprintf(stderr, "dkestle: no display available (%s)\n", SDL_GetError());
+    return false;
+}
+
+// The show's fatal messages end the process with exit() from the demo thread, while this thread is
+// inside SDL and the display driver. Their exit-time destructors must not run under its feet: once they
+// are loaded, an exit ends the process at once, with the status it was given.
+void end_at_once(int status, void*)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
+void demo_thread()
+{
+    lower_thread_priority(DEMO_THREAD_PRIORITY_DROP);
+    run_show();
+}
+
+}  // namespace
+
+int main()
+{
+    create_frame_lock();
+    init_graphics(g_screen, SCREEN_WIDTH, SCREEN_HEIGHT, VIDEO_WINDOWED);
+    set_palette_hook(windowed_palette_hook);
+    if (!open_display()) {
+        std::fflush(stdout);
+        std::quick_exit(1);
+    }
+
+    show_about_dialog();
+
+    GameServer game_server = load_game_server();
+    MainWindow window = create_main_window();
+    attach_game_server(game_server, window.window);
+    show_main_window(window);
+
+    on_exit(end_at_once, nullptr);
+
+    set_text_color(15);
+    std::thread(demo_thread).detach();  // ends with the process when the window closes first
+    BlitThread blit(g_screen);
+
+    run_message_loop(window);
+
+    blit.stop(BLIT_THREAD_END_LIMIT);
+    destroy_main_window(window);
+    SDL_Quit();
+    std::fflush(stdout);
+    // Ends without static destructors: the demo thread may still be drawing.
+    std::quick_exit(0);
+}

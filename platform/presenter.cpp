@@ -1,0 +1,50 @@
+#include "platform/presenter.h"
+
+#include <algorithm>
+
+Presenter::Presenter()
+{
+    for (auto& colour : colours)
+        colour.store(widen_colour(0, 0, 0), std::memory_order_relaxed);
+}
+
+Presenter& presenter()
+{
+    // Never destroyed: the blit thread may still run while the process ends.
+    static Presenter* instance = new Presenter;
+    return *instance;
+}
+
+void set_presenter_colours(Presenter& p, int start, int end, const Palette& palette)
+{
+    for (int i = std::max(start, 0); i <= std::min(end, 255); ++i)
+        p.colours[i].store(widen_colour(palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]),
+                           std::memory_order_relaxed);
+}
+
+void windowed_palette_hook(int start, int end, const Palette& palette)
+{
+    set_presenter_colours(presenter(), start, end, palette);
+}
+
+bool stage_frame(Presenter& p, const uint8_t* screen)
+{
+    ColourTable table;
+    for (int i = 0; i < 256; ++i)
+        table[i] = p.colours[i].load(std::memory_order_relaxed);
+    std::lock_guard lock(p.staging_lock);
+    expand_indices(screen, SCREEN_PIXELS, table, p.staging.data());
+    bool was_taken = !p.staging_fresh;
+    p.staging_fresh = true;
+    return was_taken;
+}
+
+bool take_staged_frame(Presenter& p, const std::function<void(const uint32_t* image)>& upload)
+{
+    std::lock_guard lock(p.staging_lock);
+    if (!p.staging_fresh)
+        return false;
+    upload(p.staging.data());
+    p.staging_fresh = false;
+    return true;
+}

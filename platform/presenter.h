@@ -1,0 +1,39 @@
+// The windowed program's presentation path, apart from any window system: the colours that the palette
+// hook sets, the staging image that the blit thread expands from the screen buffer under the frame lock,
+// and the hand-over of that image to the window thread, which alone talks to the display.
+#pragma once
+
+#include "platform/indexed_image.h"
+#include "toolkit/palette.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+struct Presenter {
+    Presenter();
+
+    // 0xAARRGGBB per palette entry; written by the palette hook on the show thread, which takes no lock.
+    std::array<std::atomic<uint32_t>, 256> colours;
+    std::mutex staging_lock;
+    std::array<uint32_t, SCREEN_PIXELS> staging{};  // guarded by staging_lock
+    bool staging_fresh = false;                     // a staged image the window thread has not taken yet
+};
+
+// The program's one presenter (the palette hook has no context argument).
+Presenter& presenter();
+
+// Sets entries start..end from a palette of 6-bit components, each widened by shifting left 2 (63
+// becomes 252). Last below first sets nothing; entries outside 0..255 are not touched.
+void set_presenter_colours(Presenter& p, int start, int end, const Palette& palette);
+// The windowed palette hook: set_presenter_colours on the program's presenter.
+void windowed_palette_hook(int start, int end, const Palette& palette);
+
+// Blit thread: expands the 320 x 200 screen through the current colours into the staging image. True when
+// the window thread had taken the previous image, so that it needs to be told about this one.
+bool stage_frame(Presenter& p, const uint8_t* screen);
+// Window thread: when a staged image is waiting, hands it to upload (under the staging lock) and
+// returns true.
+bool take_staged_frame(Presenter& p, const std::function<void(const uint32_t* image)>& upload);

@@ -1,0 +1,115 @@
+// The windowed presentation path: palette widening, staging hand-over, picture placement.
+#include "platform/indexed_image.h"
+#include "platform/presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+Palette ramp_palette()
+{
+    Palette palette{};
+    for (int i = 0; i < 256; ++i) {
+        palette[i * 3] = static_cast<uint8_t>(i % 64);
+        palette[i * 3 + 1] = static_cast<uint8_t>((i / 2) % 64);
+        palette[i * 3 + 2] = static_cast<uint8_t>(63 - i % 64);
+    }
+    return palette;
+}
+
+TEST(WidenColour, ShiftsEachSixBitComponentLeftByTwoIntoOpaqueArgb)
+{
+    EXPECT_EQ(widen_colour(63, 63, 63), 0xFFFCFCFCu);
+    EXPECT_EQ(widen_colour(1, 2, 3), 0xFF04080Cu);
+    EXPECT_EQ(widen_colour(0, 0, 0), 0xFF000000u);
+    EXPECT_EQ(widen_colour(64, 0, 0), 0xFF000000u) << "an out-of-range 64 wraps in its byte, as on the display";
+}
+
+TEST(PresenterPalette, SetsExactlyTheEntriesOfTheRange)
+{
+    struct Case {
+        int start, end;
+        int first_changed, last_changed;  // last < first: nothing changes
+    };
+    const Case cases[] = {
+        {7, 7, 7, 7},        // first = last: one entry
+        {0, 255, 0, 255},    // the whole palette
+        {10, 9, 0, -1},      // last below first: nothing
+        {250, 300, 250, 255},  // entries beyond 255 are not touched
+        {-3, 2, 0, 2},
+    };
+    const Palette palette = ramp_palette();
+    for (const Case& c : cases) {
+        auto p = std::make_unique<Presenter>();
+        set_presenter_colours(*p, c.start, c.end, palette);
+        for (int i = 0; i < 256; ++i) {
+            bool changed = i >= c.first_changed && i <= c.last_changed;
+            uint32_t expected = changed ? widen_colour(palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2])
+                                        : widen_colour(0, 0, 0);
+            ASSERT_EQ(p->colours[i].load(), expected) << "range " << c.start << ".." << c.end << ", entry " << i;
+        }
+    }
+}
+
+TEST(PresenterStaging, ExpandsTheScreenThroughTheColoursAndHandsEachPictureOverOnce)
+{
+    auto p = std::make_unique<Presenter>();
+    set_presenter_colours(*p, 0, 255, ramp_palette());
+    std::vector<uint8_t> screen(SCREEN_PIXELS);
+    for (int i = 0; i < SCREEN_PIXELS; ++i)
+        screen[i] = static_cast<uint8_t>(i * 7);
+
+    EXPECT_TRUE(stage_frame(*p, screen.data())) << "the window thread must be woken for a first picture";
+    EXPECT_FALSE(stage_frame(*p, screen.data())) << "no second wake-up while the first is not taken";
+
+    std::vector<uint32_t> shown;
+    auto upload = [&](const uint32_t* image) { shown.assign(image, image + SCREEN_PIXELS); };
+    ASSERT_TRUE(take_staged_frame(*p, upload));
+    for (int i = 0; i < SCREEN_PIXELS; i += 997)
+        ASSERT_EQ(shown[i], p->colours[screen[i]].load()) << "pixel " << i;
+    EXPECT_FALSE(take_staged_frame(*p, upload)) << "a picture is handed over once";
+    EXPECT_TRUE(stage_frame(*p, screen.data())) << "taken: the next picture wakes the window thread again";
+}
+
+TEST(PicturePlacement, FullScreenKeepsTheFourToThreeShapeCentred)
+{
+    struct Case {
+        int width, height;
+        ScreenRect expected;
+    };
+    const Case cases[] = {
+        {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
+        {1024, 768, {0, 0, 1024, 768}},      // 4:3 exactly
+        {800, 1000, {0, 200, 800, 600}},     // tall: bars above and below
+        {1280, 1024, {0, 32, 1280, 960}},
+    };
+    for (const Case& c : cases) {
+        ScreenRect r = letterbox_4_3(c.width, c.height);
+        EXPECT_EQ(r.x, c.expected.x) << c.width << "x" << c.height;
+        EXPECT_EQ(r.y, c.expected.y) << c.width << "x" << c.height;
+        EXPECT_EQ(r.width, c.expected.width) << c.width << "x" << c.height;
+        EXPECT_EQ(r.height, c.expected.height) << c.width << "x" << c.height;
+    }
+}
+
+TEST(PicturePlacement, WindowScaleIsTheLargestWholeFactorWithinTwoThirdsOfTheDesktop)
+{
+    struct Case {
+        int width, height, scale;
+    };
+    const Case cases[] = {
+        {1920, 1080, 3},  // 1280 x 720 allowed: 960 x 600
+        {2560, 1440, 4},
+        {1280, 1024, 2},  // the width decides
+        {800, 600, 1},
+        {320, 200, 1},    // never below 1
+        {3840, 2160, 7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(window_scale_for_desktop(c.width, c.height), c.scale) << c.width << "x" << c.height;
+}
+
+}  // namespace
