@@ -8,10 +8,12 @@ JOBS ?= $(shell nproc)
 deps:
 	@scripts/install-deps.sh
 
-# Release build: every program, library and tool in build/bin.
+# Release build: every program, library and tool in build/bin (the test and benchmark programs come
+# with `make test`).
+PROGRAMS := dkestle fskestle vktbase gamesrvr kestle-forge kestle-lib kestle-record
 release: deps
 	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTLE_BIN_DIR=$(CURDIR)/$(BUILD)/bin
-	cmake --build $(BUILD)/release -j $(JOBS)
+	cmake --build $(BUILD)/release -j $(JOBS) --target $(PROGRAMS)
 
 data: release
 	$(BUILD)/bin/kestle-forge $(BUILD)/data
