@@ -8,12 +8,10 @@ JOBS ?= $(shell nproc)
 deps:
 	@scripts/install-deps.sh
 
-# Release build: every program, library and tool in build/bin (the test and benchmark programs come
-# with `make test`).
-PROGRAMS := dkestle fskestle vktbase gamesrvr kestle-forge kestle-lib kestle-record
+# Release build: every program, library and tool in build/bin.
 release: deps
-	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTLE_BIN_DIR=$(CURDIR)/$(BUILD)/bin
-	cmake --build $(BUILD)/release -j $(JOBS) --target $(PROGRAMS)
+	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTLE_TESTS=OFF -DKESTLE_BIN_DIR=$(CURDIR)/$(BUILD)/bin
+	cmake --build $(BUILD)/release -j $(JOBS)
 
 data: release
 	$(BUILD)/bin/kestle-forge $(BUILD)/data

@@ -6,6 +6,8 @@
 // `stage` reaches its end value:
 //   title 1-2 (ends at 3), logo 3-4 (5), voxel landscape 5 (6, full-screen program only),
 //   rubber picture 5 or 6 (7), trails 7-11 (12), ice 12-28 (29), face 29 (30).
+// Every scene draws its frames with run_frame and busy-waits with pause_between_polls
+// (runtime/frame_pacing.h).
 #pragma once
 
 #include <array>

@@ -261,31 +261,61 @@ TEST_F(KestleLibrary, ScenesLoadWithTheirObjectsCameraAndTextureCoordinates)
     clear_scene();
 }
 
-// The title scene's pieces must be out of sight until they fall, and in sight once they have fallen.
-TEST_F(KestleLibrary, EmblemPiecesFallFromAboveTheScreenIntoIt)
+// Faces of an object that the file's camera would draw, after the scene has moved it.
+int32_t visible_faces(int object, std::span<Vertex3D> vertices)
 {
-    std::vector<Vertex3D> vertices(MAX_SCENE_VERTICES);
-    clear_scene();
-    load_3ds("dovaopen.3ds", vertices);
-    Scene3D& scene = scene3d();
+    const Scene3D& scene = scene3d();
     BlockPtr work(new_block(320, 200));
     set_draw_target(work.get());
-    auto on_screen = [&](int object) {
-        set_camera_position(scene.camera.position.x, scene.camera.position.y, scene.camera.position.z);
-        set_camera_target(scene.camera.target.x, scene.camera.target.y, scene.camera.target.z);
-        update_camera();
-        int32_t count = 0;
-        project_object(scene.objects[object], count, vertices);
-        return count;
-    };
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(on_screen(i), 0) << "piece " << i << " before its fall";
-        move_object(scene.objects[i], vertices, 0, 0, -342);
-        EXPECT_GT(on_screen(i), 10) << "piece " << i << " after its fall";
-        for (int v = 0; v < scene.vertex_count; ++v)
-            vertices[v].projected = 0;
-    }
+    set_camera_position(scene.camera.position.x, scene.camera.position.y, scene.camera.position.z);
+    set_camera_target(scene.camera.target.x, scene.camera.target.y, scene.camera.target.z);
+    update_camera();
+    int32_t count = 0;
+    project_object(scene.objects[object], count, vertices);
+    for (int v = 0; v < scene.vertex_count; ++v)
+        vertices[v].projected = 0;
     reset_draw_target();
+    return count;
+}
+
+// The cameras are designed for the scenes' moves: what must come into view from outside it does.
+TEST_F(KestleLibrary, ObjectsComeIntoViewThroughTheirScenesMoves)
+{
+    std::vector<Vertex3D> vertices(MAX_SCENE_VERTICES);
+    Scene3D& scene = scene3d();
+
+    // Title: each piece falls 342 along -z into sight.
+    clear_scene();
+    load_3ds("dovaopen.3ds", vertices);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(visible_faces(i, vertices), 0) << "piece " << i << " before its fall";
+        move_object(scene.objects[i], vertices, 0, 0, -342);
+        EXPECT_GT(visible_faces(i, vertices), 10) << "piece " << i << " after its fall";
+    }
+
+    // Logo: moved by (0, -160, -50) it waits below the screen, and rises 290 along y into the middle.
+    clear_scene();
+    load_3ds("kes.3ds", vertices);
+    move_object(scene.objects[0], vertices, 0, -160, -50);
+    EXPECT_EQ(visible_faces(0, vertices), 0) << "the logo before it rises";
+    move_object(scene.objects[0], vertices, 0, 290, 0);
+    int32_t risen = visible_faces(0, vertices);
+    EXPECT_GT(risen, 100) << "the risen logo";
+    Object3D& logo = scene.objects[0];
+    rotate_object(logo, vertices, -73.4f, 0, 0, logo.position.x, logo.position.y, logo.position.z);
+    move_object(logo, vertices, 0, 27, 0);
+    EXPECT_GT(visible_faces(0, vertices), risen / 4) << "the tilted logo";
+
+    // Ice: with the camera raised 600 along y, the shapes wait out of sight 1000 up and fly down into it.
+    clear_scene();
+    load_3ds("ice.3ds", vertices);
+    scene.camera.position.y += 600;
+    for (int i = 0; i < 12; ++i) {
+        move_object(scene.objects[i], vertices, 0, 0, 1000);
+        EXPECT_EQ(visible_faces(i, vertices), 0) << "ice shape " << i << " before it flies in";
+        move_object(scene.objects[i], vertices, 0, 0, -1000);
+        EXPECT_GT(visible_faces(i, vertices), 3) << "ice shape " << i << " in place";
+    }
     clear_scene();
 }
 

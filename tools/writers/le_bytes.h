@@ -28,7 +28,13 @@ struct LittleEndianBytes {
         std::memcpy(&bits, &value, 4);
         u32(bits);
     }
-    void raw(std::span<const uint8_t> data) { bytes.insert(bytes.end(), data.begin(), data.end()); }
+    void raw(std::span<const uint8_t> data)
+    {
+        // Byte by byte: GCC 12 at -O3 reports false overflows in vector::insert and resize here.
+        bytes.reserve(bytes.size() + data.size());
+        for (uint8_t byte : data)
+            bytes.push_back(byte);
+    }
     void text(const char* characters, size_t count)
     {
         raw({reinterpret_cast<const uint8_t*>(characters), count});

@@ -42,19 +42,20 @@ float head_distance(V3 p)
     d = blend(d, ellipsoid(p, {0, -18, -8}, {52, 56, 68}), 14);             // face
     d = blend(d, ellipsoid(p, {0, -14, -50}, {46, 48, 38}), 12);            // jaw
     d = blend(d, capsule(m, {40, -10, -56}, {16, -46, -80}, 8, 8), 18);    // jaw line
-    d = blend(d, ellipsoid(p, {0, -50, -82}, {20, 16, 14}), 10);            // chin
+    d = blend(d, ellipsoid(p, {0, -53, -82}, {22, 17, 15}), 10);            // chin
     d = blend(d, ellipsoid(m, {34, -46, -6}, {17, 13, 12}), 8);             // cheekbones
-    d = carve(d, ellipsoid(m, {42, -60, -34}, {12, 8, 14}), 16);            // hollow cheeks
+    d = carve(d, ellipsoid(m, {44, -58, -34}, {9, 6, 11}), 14);             // hollow cheeks
     d = blend(d, capsule(m, {8, -62, 22}, {40, -52, 24}, 8, 5), 6);         // brow ridge
     d = blend(d, capsule(p, {0, -62, 16}, {0, -87, -20}, 4, 7), 6);         // nose bridge
     d = blend(d, ellipsoid(p, {0, -86, -23}, {8, 8, 7}), 4);                // nose tip
-    d = blend(d, ellipsoid(m, {7, -78, -26}, {5, 5, 4}), 4);                // nostril wings
+    d = blend(d, ellipsoid(m, {7, -79, -25}, {4.5f, 4, 3.5f}), 5);         // nostril wings
     d = carve(d, ellipsoid(m, {24, -66, 8}, {15, 14, 11}), 5);              // eye sockets
     d = blend(d, length(m - EYE) - EYE_RADIUS, 1.5f);                       // eyes
-    d = blend(d, ellipsoid(m, {24, -56, 14}, {14, 8, 5}), 2.5f);            // upper lids
-    d = blend(d, ellipsoid(p, {0, -66, -46}, {15, 6, 4.5f}), 8);            // upper lip
-    d = blend(d, ellipsoid(p, {0, -63, -56}, {13, 6, 5}), 8);               // lower lip
-    d = carve(d, ellipsoid(p, {0, -76, -51}, {16, 9, 1.3f}), 1.5f);         // mouth
+    d = blend(d, ellipsoid(m, {24, -57, 16}, {14, 7, 4}), 2.5f);            // upper lids
+    d = blend(d, ellipsoid(m, {24, -56, 0}, {13, 6, 3}), 2.5f);             // lower lids
+    d = blend(d, ellipsoid(p, {0, -65, -46}, {14, 6, 4}), 7);               // upper lip
+    d = blend(d, ellipsoid(p, {0, -62, -56}, {12, 6, 4.5f}), 7);            // lower lip
+    d = carve(d, ellipsoid(p, {0, -74, -51}, {15, 9, 1.2f}), 1.5f);         // mouth
     d = carve(d, ellipsoid(p, {0, -70, -65}, {14, 5, 2.5f}), 5);            // under the lip
     d = blend(d, ellipsoid(m, {64, 6, 2}, {7, 14, 22}), 5);                 // ears
     d = blend(d, capsule(p, {0, 18, -60}, {0, 24, -150}, 44, 48), 16);      // neck
@@ -66,7 +67,7 @@ HeadPart head_part(V3 p)
     V3 m = mirror(p);
     if (length(m - EYE) - EYE_RADIUS < 0.8f && m.y < -52)
         return HeadPart::EYE;
-    if (ellipsoid(p, {0, -66, -46}, {16, 8, 5.5f}) < 1 || ellipsoid(p, {0, -63, -56}, {14, 8, 6}) < 1)
+    if (ellipsoid(p, {0, -65, -46}, {15, 7, 5}) < 1 || ellipsoid(p, {0, -62, -56}, {13, 7, 5.5f}) < 1)
         return HeadPart::LIPS;
     if (capsule(m, {8, -62, 22}, {40, -52, 24}, 9, 6) < 1.5f)
         return HeadPart::BROW;

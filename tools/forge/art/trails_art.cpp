@@ -329,10 +329,16 @@ SceneArt make_trails_scene()
 
     Palette greys = grey_palette();
     art.add("greypal.pal", encode_palette_file(greys));
-    Picture swatches(256, 8);
-    for (int i = 0; i < 256 * 8; ++i)
+    // Both palettes as swatches: the colours of the band palette above the greys.
+    Picture swatches(256, 48);
+    for (int i = 0; i < 256 * 48; ++i)
         swatches.pixels[i] = static_cast<uint8_t>(i % 256);
-    art.preview("greypal.pal", to_rgb(swatches, greys));
+    RgbImage both = to_rgb(swatches, palette);
+    RgbImage grey_rows = to_rgb(swatches, greys);
+    for (int y = 24; y < 48; ++y)
+        for (int x = 0; x < 256; ++x)
+            both.at(x, y) = grey_rows.at(x, y);
+    art.preview("greypal.pal", both);
 
     auto lit_from_left = [](float x, float) { return 0.85f + 0.15f * (1 - x / 320); };
     add_run_length(art, "mit1.cmp", paint_shape(palette, RED, [](float x, float y) {
@@ -342,8 +348,9 @@ SceneArt make_trails_scene()
                        return std::max(mask_face(x, y), 160 - x);
                    }));
     const int quarter_ramps[4] = {GREEN, VIOLET, BLUE, RED};
+    const char* quarter_names[4] = {"t1.cmp", "t2.cmp", "t3.cmp", "t4.cmp"};
     for (int quarter = 1; quarter <= 4; ++quarter)
-        add_run_length(art, "t" + std::to_string(quarter) + ".cmp",
+        add_run_length(art, quarter_names[quarter - 1],
                        paint_shape(palette, quarter_ramps[quarter - 1],
                                    [quarter](float x, float y) { return sun_wheel(x, y, quarter); }));
 
