@@ -1,7 +1,7 @@
 #include "tools/writers/vfn_writer.h"
 
 #include <fstream>
-#include <map>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -43,16 +43,22 @@ std::vector<uint8_t> write_vfn(const VfnFont& font)
     for (size_t i = 0; i < font.description.size() && i < DESCRIPTION_SIZE; ++i)
         out[i] = static_cast<uint8_t>(font.description[i]);
     put16(out, DESCRIPTION_SIZE, TABLE_OFFSET);
-    std::map<std::vector<uint8_t>, size_t> written;  // glyph bytes -> their offset
+    struct Written {
+        std::vector<uint8_t> bytes;
+        size_t offset;
+    };
+    std::vector<Written> written;
     for (size_t code = 0; code < font.glyphs.size(); ++code) {
         std::vector<uint8_t> glyph = encode_glyph(font.glyphs[code]);
-        auto [at, is_new] = written.emplace(glyph, out.size());
-        if (is_new) {
+        auto same = std::find_if(written.begin(), written.end(), [&](const Written& w) { return w.bytes == glyph; });
+        size_t offset = same != written.end() ? same->offset : out.size();
+        if (same == written.end()) {
             if (out.size() > MAX_OFFSET)
                 throw std::length_error("VFN font: glyphs beyond the reach of 16-bit offsets");
             out.insert(out.end(), glyph.begin(), glyph.end());
+            written.push_back({std::move(glyph), offset});
         }
-        put16(out, TABLE_OFFSET + 2 * code, at->second);
+        put16(out, TABLE_OFFSET + 2 * code, offset);
     }
     return out;
 }
