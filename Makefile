@@ -10,7 +10,7 @@ deps:
 
 # Release build: every program, library and tool in build/bin.
 release: deps
-	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTLE_BIN_DIR=$(CURDIR)/$(BUILD)/bin
+	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTLE_TESTS=OFF -DKESTLE_BIN_DIR=$(CURDIR)/$(BUILD)/bin
 	cmake --build $(BUILD)/release -j $(JOBS)
 
 data: release

@@ -137,11 +137,12 @@ TEST(Fillers, ClippingNeverChangesADrawnPixel)
                 for (int x = 0; x < 80; ++x) {
                     bool inside = x >= left && x <= right && y >= top && y <= bottom;
                     bool cut_edge = (drops_last_row(filler) && y == bottom) || (drops_right_column(filler) && x == right);
-                    if (!inside)
+                    if (!inside) {
                         ASSERT_EQ(clipped.at(x, y), 0) << name_of(filler) << " at " << x << "," << y;
-                    else if (!cut_edge)
+                    } else if (!cut_edge) {
                         ASSERT_EQ(clipped.at(x, y), expected[static_cast<size_t>(y * 80 + x)])
                             << name_of(filler) << " at " << x << "," << y;
+                    }
                 }
             }
         }

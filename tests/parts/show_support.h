@@ -14,16 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "toolkit/palette.h"
-
-inline std::filesystem::path forged_data_dir()
-{
-    return std::getenv("KESTLE_DATA");
-}
 
 inline std::filesystem::path program_path(const char* name)
 {
-    return std::filesystem::path(std::getenv("KESTLE_BIN")) / name;
+    return programs_dir() / name;
 }
 
 // Runs a shell command; its exit code (or -1 when it did not exit normally).
