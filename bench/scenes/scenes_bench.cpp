@@ -19,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,10 +92,7 @@ bool load_opening_data()
         set_texture(0, p.green);
         set_texture(1, p.yellow);
         set_texture(2, p.ice);
-        for (int i = 0; i < ANGLES_360; ++i) {
-            sine_360[i] = static_cast<int>(256 * std::sin(i * (1.0 / 180) * 3.1415));
-            cosine_360[i] = static_cast<int>(256 * std::cos(i * (1.0 / 180) * 3.1415));
-        }
+        build_opening_tables();
         alloc_edge_tables(H);
         allocate_opening_vertices();
         work_block = new_block(W, H);

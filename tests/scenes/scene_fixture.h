@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -56,15 +55,6 @@ inline std::vector<uint8_t> empty_font()
         font[17 + 2 * code + 1] = static_cast<uint8_t>((17 + 256) >> 8);
     }
     return font;
-}
-
-// The part's sine tables as the set-up builds them.
-inline void build_sine_360()
-{
-    for (int i = 0; i < ANGLES_360; ++i) {
-        sine_360[i] = static_cast<int>(256 * std::sin(i * (1.0 / 180) * 3.1415));
-        cosine_360[i] = static_cast<int>(256 * std::cos(i * (1.0 / 180) * 3.1415));
-    }
 }
 
 // A block of one colour.
@@ -107,7 +97,7 @@ protected:
         folder->write("SYSTEM.VFN", empty_font());
         init_graphics(screen().data(), W, H, VIDEO_WINDOWED);
         set_palette_hook(display_hook);
-        build_sine_360();
+        build_opening_tables();
         allocate_opening_vertices();
         alloc_edge_tables(H);
     }
