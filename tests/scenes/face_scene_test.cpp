@@ -114,8 +114,9 @@ TEST_F(FaceSceneTest, TheWashOutGoesToWhiteIn32TicksThenToBlackIn64)
             ASSERT_TRUE(more);
             more = wash_out_step(ticks);
             ++polls;
-            if (polls == c.white_after)
+            if (polls == c.white_after) {
                 EXPECT_TRUE(all_entries(display(), 63)) << polls;
+            }
         }
         EXPECT_FALSE(more);
         EXPECT_TRUE(all_entries(display(), c.end)) << static_cast<int>(display()[0]);

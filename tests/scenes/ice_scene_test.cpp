@@ -74,10 +74,12 @@ TEST_F(IceSceneTest, TheWorkingPaletteFadesInFromBlackOneStepATick)
             advance_ice_scene(t);
             ticks += t;
             // One step a tick; the brightest components (63) arrive on the 63rd.
-            if (ticks < 63)
+            if (ticks < 63) {
                 EXPECT_NE(display(), palette_slots[8]) << ticks;
-            if (ticks == 0)
+            }
+            if (ticks == 0) {
                 EXPECT_EQ(display(), Palette{}) << "the first frame is still black";
+            }
         }
         EXPECT_EQ(display(), palette_slots[8]);
         EXPECT_EQ(ice_state().working, palette_slots[8]);

@@ -171,8 +171,9 @@ TEST_F(TrailsSceneTest, TheSpriteSweepsIn121StepCyclesGrowingThenShrinking)
             EXPECT_EQ(s.mo_half_h, 138);
         }
         widest = std::max(widest, s.mo_half_w);
-        if (step < 121)
+        if (step < 121) {
             ASSERT_NE(s.mo_x, start.mo_x) << step;
+        }
     }
     EXPECT_EQ(widest, 150);
     EXPECT_EQ(trails_state().mo_x, start.mo_x);

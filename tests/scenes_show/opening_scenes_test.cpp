@@ -398,8 +398,9 @@ TEST(TrailsShow, TheSpriteSweepsOnEachNewPatternAndTheGreyPaletteComesAtStageNin
     EXPECT_EQ(grey->display, run.grey_colours);
     EXPECT_NE(run.grey_colours, run.band_colours);
     for (const ShowFrame* f : frames)
-        if (f->stage < 9)
+        if (f->stage < 9) {
             ASSERT_EQ(f->display, run.band_colours);
+        }
 }
 
 TEST(IceShow, TheShapesFlyInInOrderAsThePaletteFadesInOverASecond)
