@@ -154,12 +154,15 @@ void make_mp4()
     }
     if (g.frames_written == 0)
         return;
+    char duration[32];
+    std::snprintf(duration, sizeof duration, "%.3f", static_cast<double>(g.frames_written) / g.options.fps);
     const std::string command =
         "ffmpeg -hide_banner -loglevel error -y -framerate " + std::to_string(g.options.fps) +
         " -start_number 1 -i " + shell_quoted((g.outdir / "frame%06d.png").string()) + " -i " +
         shell_quoted(g.audio_path.string()) + " -vf scale=" + std::to_string(WIDTH * MP4_SCALE) + ":" +
         std::to_string(HEIGHT * MP4_SCALE) +
-        ":flags=neighbor -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest " +
+        ":flags=neighbor -t " + std::string(duration) +  // not the older frames a previous run may have left in OUTDIR
+        " -c:v libx264 -pix_fmt yuv420p -c:a aac " +
         shell_quoted((g.outdir / "show.mp4").string());
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "kestle-record: ffmpeg failed\n");
