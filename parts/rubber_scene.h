@@ -6,21 +6,14 @@
 #include <array>
 
 #include "engine3d/raster.h"
+#include "parts/rubber_mesh.h"
 
-constexpr int RUBBER_POINTS = 41;
-constexpr int RUBBER_TRIANGLES = 59;
 // The mesh stays within columns 0..319 and rows 0..RUBBER_BOTTOM; "crush.gif" fills the rows below.
 constexpr int RUBBER_RIGHT = 319;
 constexpr int RUBBER_BOTTOM = 178;
 constexpr int RUBBER_LIGHTS = 16;
 
-struct RestPoint {
-    int x, y;  // texel of "arn.gif"
-};
-
-// Where the mesh was cut: texture coordinates of the points, and the triangles in drawing order
-// (point numbers from 0).
-extern const std::array<RestPoint, RUBBER_POINTS> RUBBER_REST_MESH;
+// The triangles of the rest mesh in drawing order, with point numbers from 0.
 extern const std::array<std::array<int, 3>, RUBBER_TRIANGLES> RUBBER_TRIANGLE_POINTS;
 
 // A point of the live mesh: its screen position, and how far an edge has pushed it back (the overshoot
