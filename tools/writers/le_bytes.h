@@ -40,3 +40,22 @@ struct LittleEndianBytes {
         raw({reinterpret_cast<const uint8_t*>(characters), count});
     }
 };
+
+// The same appends for writers that build a plain byte vector and patch fields in place afterwards;
+// each value keeps only its low 8, 16 or 32 bits.
+inline void put_u8(std::vector<uint8_t>& out, unsigned value)
+{
+    out.push_back(static_cast<uint8_t>(value));
+}
+
+inline void put_u16(std::vector<uint8_t>& out, unsigned value)
+{
+    put_u8(out, value & 0xFF);
+    put_u8(out, (value >> 8) & 0xFF);
+}
+
+inline void put_u32(std::vector<uint8_t>& out, uint32_t value)
+{
+    put_u16(out, value & 0xFFFF);
+    put_u16(out, value >> 16);
+}

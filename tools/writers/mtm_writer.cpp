@@ -4,27 +4,12 @@
 #include <map>
 #include <stdexcept>
 
+#include "tools/writers/le_bytes.h"
+
 namespace {
 
 constexpr int HEADER_BYTES = 66;
 constexpr int TRACK_BYTES = MTM_ROWS * 3;
-
-void put_u8(std::vector<uint8_t>& out, unsigned value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-}
-
-void put_u16(std::vector<uint8_t>& out, unsigned value)
-{
-    put_u8(out, value & 0xFF);
-    put_u8(out, (value >> 8) & 0xFF);
-}
-
-void put_u32(std::vector<uint8_t>& out, uint32_t value)
-{
-    put_u16(out, value & 0xFFFF);
-    put_u16(out, value >> 16);
-}
 
 void put_text(std::vector<uint8_t>& out, const std::string& text, size_t size)
 {

@@ -3,24 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "tools/writers/le_bytes.h"
+
 namespace {
-
-void put_u8(std::vector<uint8_t>& out, unsigned value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-}
-
-void put_u16(std::vector<uint8_t>& out, unsigned value)
-{
-    put_u8(out, value & 0xFF);
-    put_u8(out, (value >> 8) & 0xFF);
-}
-
-void put_u32(std::vector<uint8_t>& out, uint32_t value)
-{
-    put_u16(out, value & 0xFFFF);
-    put_u16(out, value >> 16);
-}
 
 void put_text(std::vector<uint8_t>& out, const std::string& text, size_t size)
 {
