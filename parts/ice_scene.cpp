@@ -29,30 +29,14 @@ IceState g_ice;
 
 Palette& ice_palette() { return palette_slots[8]; }
 
-Object3D& object(int index)
-{
-    return scene3d().objects[index];
-}
-
-void move(int index, float dz)
-{
-    move_object(object(index), opening_vertices(), 0, 0, dz);
-}
-
-void turn(int index, float ax, float ay, float az)
-{
-    Object3D& o = object(index);
-    rotate_object(o, opening_vertices(), ax, ay, az, o.position.x, o.position.y, o.position.z);
-}
-
 // Texture coordinates seen along the diagonal of the shape: turned to face it, mapped, turned back.
 void map_diagonally(int index)
 {
-    turn(index, 0, 45, 0);
-    turn(index, 0, 0, 45);
+    turn_opening_object(index, 0, 45, 0);
+    turn_opening_object(index, 0, 0, 45);
     map_object_planar(index, opening_vertices(), 0.5f);
-    turn(index, 0, 0, -45);
-    turn(index, 0, -45, 0);
+    turn_opening_object(index, 0, 0, -45);
+    turn_opening_object(index, 0, -45, 0);
 }
 
 float random_speed()
@@ -114,8 +98,8 @@ void ice_pass(StagePass& pass)
         stage_block(
             pass, 100,
             [&](int n) {
-                move(s.flying, -10.0f * n);
-                turn(s.flying, -0.5f * s.speeds[s.flying].x * n, 0, 0);
+                move_opening_object(s.flying, -10.0f * n);
+                turn_opening_object(s.flying, -0.5f * s.speeds[s.flying].x * n, 0, 0);
             },
             [&] { ++s.flying; });
     if (stage == 22)
@@ -126,8 +110,8 @@ void ice_pass(StagePass& pass)
             [&](int n) {
                 for (int i = 0; i < ICE_SMALL_SHAPES; ++i) {
                     const IceSpeeds& v = s.speeds[i];
-                    move(i, 2.7f * n);
-                    turn(i, v.x * 0.05f * n, v.y * 0.05f * n, v.z * 0.05f * n);
+                    move_opening_object(i, 2.7f * n);
+                    turn_opening_object(i, v.x * 0.05f * n, v.y * 0.05f * n, v.z * 0.05f * n);
                 }
             },
             nothing);
@@ -135,22 +119,22 @@ void ice_pass(StagePass& pass)
         stage_block(
             pass, 100,
             [](int n) {
-                move(LARGE_FIRST, -10.0f * n);
-                move(LARGE_LAST, -10.0f * n);
+                move_opening_object(LARGE_FIRST, -10.0f * n);
+                move_opening_object(LARGE_LAST, -10.0f * n);
             },
             nothing);
     if (stage == 25)
         stage_block(
             pass, 288,
             [](int n) {
-                turn(LARGE_FIRST, 2.0f * n, 2.0f * n, 2.0f * n);
-                turn(LARGE_LAST, -2.0f * n, -4.0f * n, 1.0f * n);
+                turn_opening_object(LARGE_FIRST, 2.0f * n, 2.0f * n, 2.0f * n);
+                turn_opening_object(LARGE_LAST, -2.0f * n, -4.0f * n, 1.0f * n);
                 raise_camera(3.0f * n);
             },
             nothing);
     auto spin_large = [](int n) {
-        turn(LARGE_FIRST, 1.0f * n, 1.0f * n, 1.0f * n);
-        turn(LARGE_LAST, 0.5f * n, -3.0f * n, 1.0f * n);
+        turn_opening_object(LARGE_FIRST, 1.0f * n, 1.0f * n, 1.0f * n);
+        turn_opening_object(LARGE_LAST, 0.5f * n, -3.0f * n, 1.0f * n);
     };
     if (stage == 26)
         stage_block(pass, 512, spin_large, nothing);
@@ -166,8 +150,8 @@ void ice_pass(StagePass& pass)
         stage_block(
             pass, 100,
             [](int n) {
-                move(LARGE_FIRST, -10.0f * n);
-                move(LARGE_LAST, -10.0f * n);
+                move_opening_object(LARGE_FIRST, -10.0f * n);
+                move_opening_object(LARGE_LAST, -10.0f * n);
                 // Once a pass, not once a tick: a slow frame rate leaves the palette brighter at the end.
                 if (stage_ticks > 12) {
                     fade_step_down(0, 255, ice_palette());
@@ -202,13 +186,13 @@ void set_up_ice_scene()
         v.x = random_speed();
         v.y = random_speed();
         v.z = random_speed();
-        move(i, START_DISTANCE);
-        turn(i, 50.0f * v.x, 0, 0);
+        move_opening_object(i, START_DISTANCE);
+        turn_opening_object(i, 50.0f * v.x, 0, 0);
         map_diagonally(i);
     }
     for (int i = LARGE_FIRST; i <= LARGE_LAST; ++i) {
         map_diagonally(i);
-        move(i, START_DISTANCE);
+        move_opening_object(i, START_DISTANCE);
     }
     raise_camera(CAMERA_RAISE);
 }
@@ -238,7 +222,7 @@ void ice_frame()
     const int first = small ? 0 : LARGE_FIRST;
     const int last = small ? ICE_SMALL_SHAPES - 1 : LARGE_LAST;
     for (int i = first; i <= last; ++i)
-        project_object(object(i), count, opening_vertices());
+        project_object(opening_object(i), count, opening_vertices());
     set_draw_target(work_block);
     put_block(0, 0, opening_pictures.winter, BLOCK_OPAQUE);
     render_scene(opening_vertices(), count);

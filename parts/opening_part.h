@@ -98,6 +98,11 @@ std::span<Vertex3D> opening_vertices();
 // Room for MAX_SCENE_VERTICES, from the set-up to the end of the part.
 void allocate_opening_vertices();
 void free_opening_vertices();
+// The scene's object `index`, and the two moves the scenes make with it in the part's vertices: along z by
+// dz, and a turn by the given degrees about the object's own position.
+Object3D& opening_object(int index);
+void move_opening_object(int index, float dz);
+void turn_opening_object(int index, float ax, float ay, float az);
 
 // The standard view of the part's 3D scenes: the light and the camera at the loaded camera's position,
 // looking at its target.

@@ -56,6 +56,22 @@ std::span<Vertex3D> opening_vertices()
     return g_vertices;
 }
 
+Object3D& opening_object(int index)
+{
+    return scene3d().objects[index];
+}
+
+void move_opening_object(int index, float dz)
+{
+    move_object(opening_object(index), opening_vertices(), 0, 0, dz);
+}
+
+void turn_opening_object(int index, float ax, float ay, float az)
+{
+    Object3D& o = opening_object(index);
+    rotate_object(o, opening_vertices(), ax, ay, az, o.position.x, o.position.y, o.position.z);
+}
+
 void view_from_loaded_camera()
 {
     const LoadedCamera& camera = scene3d().camera;

@@ -47,22 +47,6 @@ int pattern_of(int song)
     return song >= 0 ? song / ROWS_PER_ORDER : -1;
 }
 
-Object3D& object(int index)
-{
-    return scene3d().objects[index];
-}
-
-void move(int index, float dz)
-{
-    move_object(object(index), opening_vertices(), 0, 0, dz);
-}
-
-void turn(int index, float ax, float ay, float az)
-{
-    Object3D& o = object(index);
-    rotate_object(o, opening_vertices(), ax, ay, az, o.position.x, o.position.y, o.position.z);
-}
-
 // Stage 9: the grey palette, and the trails are wiped from the screen and the work block.
 void change_to_grey()
 {
@@ -139,20 +123,20 @@ int motions(StagePass& pass, int song)
         });
     };
     if (stage == 7)
-        window(120, 200, 201, [](int n) { move(0, 4.0f * n); });
+        window(120, 200, 201, [](int n) { move_opening_object(0, 4.0f * n); });
     if (stage == 8)
-        window(0, 80, 81, [](int n) { move(0, -6.0f * n); });
+        window(0, 80, 81, [](int n) { move_opening_object(0, -6.0f * n); });
     if (stage == 7 && song > TRAILS_SPIN_AFTER)
-        all_row([](int n) { turn(0, 0.9f * n, 1.3f * n, 1.7f * n); });
+        all_row([](int n) { turn_opening_object(0, 0.9f * n, 1.3f * n, 1.7f * n); });
     if (stage == 9)
-        window(-1, 80, 81, [](int n) { move(1, 4.0f * n); });
+        window(-1, 80, 81, [](int n) { move_opening_object(1, 4.0f * n); });
     if (stage == 12) {
-        window(-1, 80, 81, [](int n) { move(1, -6.0f * n); });
+        window(-1, 80, 81, [](int n) { move_opening_object(1, -6.0f * n); });
     } else {
         if (stage == 10 && song > TRAILS_TURN_AFTER)
-            all_row([](int n) { turn(1, 0, 0, 1.3f * n); });
+            all_row([](int n) { turn_opening_object(1, 0, 0, 1.3f * n); });
         if (stage == 11 && song > TRAILS_TURN_AFTER)
-            all_row([](int n) { turn(1, 1.4f * n, 0.7f, 1.3f * n); });
+            all_row([](int n) { turn_opening_object(1, 1.4f * n, 0.7f, 1.3f * n); });
     }
     return taken;
 }
@@ -299,7 +283,7 @@ void trails_frame()
 {
     view_from_loaded_camera();
     int count = 0;
-    project_object(object(stage < 9 ? 0 : 1), count, opening_vertices());
+    project_object(opening_object(stage < 9 ? 0 : 1), count, opening_vertices());
     decay_work_block();
     const TrailsState& s = g_trails;
     if (s.mo_count < MO_SWEEP_STEPS)
