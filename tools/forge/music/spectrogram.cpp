@@ -12,37 +12,14 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "tools/forge/music/fft.h"
+
 namespace {
 
 constexpr int RATE = 22050;
 constexpr int FFT_SIZE = 2048;
 constexpr int HEIGHT = 256;
 constexpr double PI = 3.14159265358979323846;
-
-void fft(std::vector<std::complex<float>>& a)
-{
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<float> w(std::polar(1.0, -2.0 * PI / static_cast<double>(len)));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<float> wn(1.0f, 0.0f);
-            for (size_t k = 0; k < len / 2; ++k) {
-                std::complex<float> u = a[i + k], v = a[i + k + len / 2] * wn;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                wn *= w;
-            }
-        }
-    }
-}
 
 std::array<uint8_t, 3> colour(double level)  // level 0..1
 {
