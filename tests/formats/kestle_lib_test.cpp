@@ -210,8 +210,9 @@ TEST_F(KestleLibTest, DecodesPicturesOfOtherProgramsToTheColoursTheyRead)
             std::vector<uint8_t> raster(gif->SavedImages[0].RasterBits, gif->SavedImages[0].RasterBits + ours.pixels.size());
             bool interlaced = gif->SavedImages[0].ImageDesc.Interlace;
             DGifCloseFile(gif, &error);
-            if (!interlaced)  // giflib keeps interlaced rows in file order
+            if (!interlaced) {  // giflib keeps interlaced rows in file order
                 EXPECT_EQ(ours.pixels, raster) << c.file;
+            }
         }
     }
 }

@@ -94,8 +94,9 @@ void expect_shape(const openmpt::module& module, const Shape& shape)
     EXPECT_EQ(module.get_num_samples(), shape.samples);
     for (int p = 0; p < shape.patterns; ++p)
         EXPECT_EQ(module.get_pattern_num_rows(p), 64);
-    if (shape.samples > 0)
+    if (shape.samples > 0) {
         EXPECT_EQ(module.get_sample_names().back(), "sample " + std::to_string(shape.samples - 1));
+    }
     EXPECT_EQ(module.get_metadata("warnings"), "");
 }
 

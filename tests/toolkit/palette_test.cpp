@@ -58,9 +58,11 @@ TEST_F(PaletteTest, SetRgbClampsEachComponentTo63)
     EXPECT_EQ(entry(palette, 7), (std::array<uint8_t, 3>{63, 63, 63}));
     set_rgb(255, 0, 1, 62, palette);
     EXPECT_EQ(entry(palette, 255), (std::array<uint8_t, 3>{0, 1, 62}));
-    for (int i = 0; i < 768; ++i)
-        if (i / 3 != 7 && i / 3 != 255)
+    for (int i = 0; i < 768; ++i) {
+        if (i / 3 != 7 && i / 3 != 255) {
             ASSERT_EQ(palette[i], before[i]) << i;
+        }
+    }
 }
 
 TEST_F(PaletteTest, StepsChangeOnlyTheirRangeByOneUnit)
@@ -170,9 +172,11 @@ TEST_F(PaletteTest, FadeInRisesOneUnitPerStepAndRestoresTheCallersPalette)
     EXPECT_EQ(entry(g_sent[64].palette, 20), entry(original, 20));
     EXPECT_EQ(entry(palette, 20), entry(original, 20));
     EXPECT_EQ(entry(palette, 21), (std::array<uint8_t, 3>{64, 64, 32}));
-    for (int index = 0; index < 256; ++index)
-        if (index != 21)
+    for (int index = 0; index < 256; ++index) {
+        if (index != 21) {
             ASSERT_EQ(entry(palette, index), entry(original, index)) << index;
+        }
+    }
 }
 
 TEST_F(PaletteTest, FadeInWithAnEmptyRangeStillSendsEveryStep)
