@@ -89,15 +89,15 @@ RgbImage render_hero()
     Shader stone_and_gold = [&](const SurfacePoint& p) {
         V3 n = p.normal;
         V3 r = reflect(-p.to_eye, n);
-        float spec = std::pow(std::max(0.0f, dot(r, key)), 30.0f);
+        float specular = std::pow(std::max(0.0f, dot(r, key)), 30.0f);
         float diffuse = std::max(0.0f, dot(n, key));
         bool front = std::fabs(n.y) > 0.97f;
         if (front) {
             Rgb stone = marble.sample_wrapped(p.position.x * 1.1f, p.position.z * 1.1f);
-            return stone * (0.35f + 0.75f * diffuse) + sky(r) * 0.18f + Rgb{1, 1, 1} * (0.5f * spec);
+            return stone * (0.35f + 0.75f * diffuse) + sky(r) * 0.18f + Rgb{1, 1, 1} * (0.5f * specular);
         }
         Rgb gold = rgb8(255, 190, 80);
-        return gold * sky(r) * 1.3f + gold * (0.25f * diffuse) + rgb8(255, 240, 200) * (0.9f * spec);
+        return gold * sky(r) * 1.3f + gold * (0.25f * diffuse) + rgb8(255, 240, 200) * (0.9f * specular);
     };
 
     // Pass 1: the mirror world (the logo upside down under the floor, and the sky), seen through the floor.

@@ -80,10 +80,10 @@ HeadPicture render_head()
         V3 unscaled{p.position.x / 1.12f, p.position.y, p.position.z};
         Rgb base = head_part(unscaled) == HeadPart::LIPS ? rgb8(170, 80, 50) : rgb8(185, 115, 55);
         float diffuse = std::max(0.0f, dot(p.normal, key)), back = std::max(0.0f, dot(p.normal, rim));
-        float spec = std::pow(std::max(0.0f, dot(normalised(key + p.to_eye), p.normal)), 24.0f);
+        float specular = std::pow(std::max(0.0f, dot(normalised(key + p.to_eye), p.normal)), 24.0f);
         Rgb env = studio(reflect(-p.to_eye, p.normal));
         return base * (0.06f + 0.75f * diffuse) + rgb8(60, 140, 255) * (0.45f * back * back) +
-               rgb8(255, 235, 200) * (0.8f * spec) + env * base * 0.5f;
+               rgb8(255, 235, 200) * (0.8f * specular) + env * base * 0.5f;
     };
     Shader dark_metal = [&](const SurfacePoint& p) {
         float diffuse = std::max(0.0f, dot(p.normal, key));

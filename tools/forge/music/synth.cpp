@@ -248,18 +248,18 @@ Instrument make_crash(const std::string& name)
     return inst;
 }
 
-Instrument make_looped(const std::string& name, const VoiceSpec& spec)
+Instrument make_looped(const std::string& name, const VoiceSpec& tone)
 {
-    Instrument inst{name, {}, spec.rate, spec.root};
-    const int rate = spec.rate;
-    const int loop = static_cast<int>(std::lround(spec.loop_seconds * rate));
+    Instrument inst{name, {}, tone.rate, tone.root};
+    const int rate = tone.rate;
+    const int loop = static_cast<int>(std::lround(tone.loop_seconds * rate));
     const double step_hz = static_cast<double>(rate) / loop;  // every partial is a whole multiple of this
-    const double target = key_hz(spec.root);
+    const double target = key_hz(tone.root);
     // With a sub-octave the fundamental must be an even multiple, so that the sub is whole too.
-    const int grain = spec.sub_octave ? 2 : 1;
+    const int grain = tone.sub_octave ? 2 : 1;
     const long base = std::max<long>(grain, std::lround(target / step_hz / grain) * grain);
     inst.detune = base * step_hz / target;
-    const size_t head = frames_for(spec.attack + spec.decay, rate);
+    const size_t head = frames_for(tone.attack + tone.decay, rate);
     inst.pcm.assign(head + loop, 0.0f);
 
     // Exact periodic sine: the phase index of a partial of m steps at frame i is (m × i) mod loop.
@@ -280,29 +280,29 @@ Instrument make_looped(const std::string& name, const VoiceSpec& spec)
                 index -= loop;
         }
     };
-    for (int v = 0; v < spec.unison; ++v) {
-        double offset_hz = (spec.unison > 1) ? (v - (spec.unison - 1) / 2.0) * spec.spread_hz : 0.0;
+    for (int v = 0; v < tone.unison; ++v) {
+        double offset_hz = (tone.unison > 1) ? (v - (tone.unison - 1) / 2.0) * tone.spread_hz : 0.0;
         long voice = base + std::lround(offset_hz / step_hz);
         for (long n = 1; n * voice * step_hz < rate * 0.45; ++n) {
-            double amplitude = harmonic(spec.wave, static_cast<int>(n)) * low_pass_gain(n * voice * step_hz, spec.cutoff_hz);
-            add_partial(n * voice, amplitude / spec.unison, spec.unison > 1);
+            double amplitude = harmonic(tone.wave, static_cast<int>(n)) * low_pass_gain(n * voice * step_hz, tone.cutoff_hz);
+            add_partial(n * voice, amplitude / tone.unison, tone.unison > 1);
         }
     }
-    if (spec.sub_octave)
-        add_partial(base / 2, spec.sub_level, false);
+    if (tone.sub_octave)
+        add_partial(base / 2, tone.sub_level, false);
 
     // Envelope: a smooth rise, an optional fall to the sustain level, then constant through the loop.
     for (size_t i = 0; i < inst.pcm.size(); ++i) {
         double t = static_cast<double>(i) / rate;
         double level = 1.0;
-        if (t < spec.attack) {
-            double x = t / spec.attack;
+        if (t < tone.attack) {
+            double x = t / tone.attack;
             level = std::sin(0.5 * PI * x) * std::sin(0.5 * PI * x);
-        } else if (t < spec.attack + spec.decay) {
-            double x = (t - spec.attack) / spec.decay;
-            level = spec.sustain + (1.0 - spec.sustain) * (1.0 - x) * (1.0 - x);
+        } else if (t < tone.attack + tone.decay) {
+            double x = (t - tone.attack) / tone.decay;
+            level = tone.sustain + (1.0 - tone.sustain) * (1.0 - x) * (1.0 - x);
         } else {
-            level = spec.sustain;
+            level = tone.sustain;
         }
         inst.pcm[i] *= static_cast<float>(level);
     }

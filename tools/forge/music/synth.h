@@ -50,7 +50,7 @@ struct VoiceSpec {
 };
 
 // A looped sustained tone: basses, leads, pads.
-Instrument make_looped(const std::string& name, const VoiceSpec& spec);
+Instrument make_looped(const std::string& name, const VoiceSpec& tone);
 
 // A plucked or struck one-shot: partials fade, higher ones faster.
 Instrument make_pluck(const std::string& name, int root, Wave wave, double length_seconds, double brightness);
