@@ -178,7 +178,11 @@ std::vector<SceneObject> ice_crystals()
     std::vector<SceneObject> objects;
     const float pi = 3.14159265f;
     for (int i = 0; i < 10; ++i) {
-        Mesh c = crystal(random.range(110, 150), random.range(24, 34), random.range(34, 50), random);
+        // Drawn one by one: the order in which a call's arguments are evaluated differs between compilers.
+        float length = random.range(110, 150);
+        float thickness = random.range(24, 34);
+        float point = random.range(34, 50);
+        Mesh c = crystal(length, thickness, point, random);
         c.rotate_y(random.range(-60, 60));
         c.rotate_z(random.range(0, 180));
         float angle = i * 2 * pi / 10 + random.range(-0.15f, 0.15f);
