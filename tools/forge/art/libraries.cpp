@@ -1,5 +1,6 @@
-// "kestle.000": every member of the opening part, made by the scene makers registered for it, packed into
-// one library file; the previews go to preview/ beside it.
+// The four library files "kestle.000" to "kestle.003", one per part: each packs every member made by the
+// scene makers registered for it; the previews go to preview/ beside it. A library that no maker has
+// registered for yet is not written.
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -27,6 +28,8 @@ void write_previews(const std::filesystem::path& outdir, const std::string& libr
 
 void make_library(const std::filesystem::path& outdir, const std::string& library)
 {
+    if (art::scenes_of(library).empty())
+        return;
     std::vector<art::SceneArt> scenes = art::make_scenes(library);
     write_previews(outdir, library, scenes);
     std::set<std::string> names;
@@ -42,6 +45,15 @@ void make_library(const std::filesystem::path& outdir, const std::string& librar
 
 const forge::Registration opening("kestle.000", 30, [](const std::filesystem::path& outdir) {
     make_library(outdir, "kestle.000");
+});
+const forge::Registration morph("kestle.001", 30, [](const std::filesystem::path& outdir) {
+    make_library(outdir, "kestle.001");
+});
+const forge::Registration planet_scan("kestle.002", 30, [](const std::filesystem::path& outdir) {
+    make_library(outdir, "kestle.002");
+});
+const forge::Registration road("kestle.003", 30, [](const std::filesystem::path& outdir) {
+    make_library(outdir, "kestle.003");
 });
 
 }  // namespace
