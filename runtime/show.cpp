@@ -2,6 +2,7 @@
 
 #include "formats/library.h"
 #include "parts/cues.h"
+#include "parts/morph_part.h"
 #include "parts/opening_part.h"
 #include "runtime/sound.h"
 #include "toolkit/graphics.h"
@@ -33,4 +34,5 @@ void run_show()
     run_opening_part();
     free_block(work_block);
     work_block = nullptr;
+    run_morph_part();
 }
