@@ -50,18 +50,6 @@ void load_picture(int number)
     free_block(loaded);
 }
 
-// The blend table: the pixels of "light.lzw", which must cover all 16 levels.
-void load_blend_table()
-{
-    g_morph.blend_picture = load_gif(BLEND_TABLE_MEMBER, g_blend_palette);
-    const Block* table = g_morph.blend_picture;
-    const int64_t pixels = table == nullptr ? 0 : int64_t{std::max<int16_t>(table->width, 0)} * std::max<int16_t>(table->height, 0);
-    if (pixels < BLEND_TABLE_SIZE)
-        fatal_exit(true, "\nBlend table too small: %s\n", BLEND_TABLE_MEMBER);
-    g_morph.blend_table.assign(BLEND_TABLE_REACH, 0);
-    std::copy_n(table->pixels(), BLEND_TABLE_SIZE, g_morph.blend_table.begin());
-}
-
 void load_meshes()
 {
     for (int i = 0; i < MORPH_COUNT; ++i) {
@@ -122,6 +110,18 @@ MorphState& morph_state()
 {
     return g_morph;
 }
+
+void load_blend_table()
+{
+    g_morph.blend_picture = load_gif(BLEND_TABLE_MEMBER, g_blend_palette);
+    const Block* table = g_morph.blend_picture;
+    const int64_t pixels = table == nullptr ? 0 : int64_t{std::max<int16_t>(table->width, 0)} * std::max<int16_t>(table->height, 0);
+    if (pixels < BLEND_TABLE_SIZE)
+        fatal_exit(true, "\nBlend table too small: %s\n", BLEND_TABLE_MEMBER);
+    g_morph.blend_table.assign(BLEND_TABLE_REACH, 0);
+    std::copy_n(table->pixels(), BLEND_TABLE_SIZE, g_morph.blend_table.begin());
+}
+
 
 void load_mesh(const char* name, MorphMesh& destination)
 {

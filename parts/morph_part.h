@@ -45,6 +45,9 @@ void tear_down_morph_part();
 // Reads one mesh member (36 points of x then y, signed 32-bit little-endian). A missing member is fatal;
 // a short one fills the points it holds and leaves the rest at 0.
 void load_mesh(const char* name, MorphMesh& destination);
+// Loads "light.lzw" as the blend table; a picture of fewer than 262,144 pixels is fatal (it would be read
+// past its end).
+void load_blend_table();
 // Sets the current morph up from the morph index: its pictures, grid and texture coordinates.
 void start_morph();
 // Draws the two pictures of the current morph, warped onto the current grid, into warp A and warp B.
