@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "runtime/show.h"
 #include "runtime/sound.h"
+#include "tests/support/child_process.h"
 #include "tests/support/formats_support.h"
 #include "tools/writers/gif_writer.h"
 #include "toolkit/graphics.h"
@@ -47,7 +48,10 @@ MusicPosition at(int song_position) { return {song_position / 64, song_position 
 struct MorphLoop : testing::Test {
     void SetUp() override
     {
+        const auto folder = std::filesystem::current_path();
+        std::filesystem::current_path(forged_data_dir());  // the system font
         init_graphics(g_screen, 320, 200, VIDEO_WINDOWED);
+        std::filesystem::current_path(folder);
         set_palette_hook(capture_palette);
         std::fill(std::begin(g_screen), std::end(g_screen), SIDE_MARK);
         MorphState& m = morph_state();
