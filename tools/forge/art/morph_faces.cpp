@@ -305,6 +305,14 @@ Surface alien(const FaceLayout& f, float x, float y)
     return s;
 }
 
+// A cat's mouth line at a distance ax from the middle: from under the nose it dips and curls up at the
+// corners, like a wide w.
+float cat_mouth(const FaceLayout& f, float ax)
+{
+    const float t = std::min(ax / f.mouth_dx, 1.0f);
+    return f.mouth_y - 4 + 5 * std::sin(3.14159f * t) - 3 * t;
+}
+
 // A mane or ruff of tapering locks around a face.
 float mane(float x, float y, float cx, float cy, float radius, uint32_t seed, float& shade)
 {
@@ -349,13 +357,17 @@ Surface lion(const FaceLayout& f, float x, float y)
         s.albedo = rgb8(70, 40, 35);
         s.shine = 0.6f;
     }
-    if (std::abs(x - f.cx) < 1 && y > f.nose_y + 4 && y < f.mouth_y)
+    if (std::abs(x - f.cx) < 1 && y > f.nose_y + 4 && y < f.mouth_y - 3)
         s.albedo = rgb8(70, 40, 35);
-    float mouth_curve = f.mouth_y - 6 * std::cos(std::min(ax / f.mouth_dx, 1.5f) * 1.2f);
-    if (std::abs(y - mouth_curve) < 1.3f && ax < f.mouth_dx + 3) {
+    if (std::abs(y - cat_mouth(f, ax)) < 1.3f && ax < f.mouth_dx) {
         s.albedo = rgb8(60, 35, 30);
         h -= 2;
     }
+    // Whisker spots in rows on the muzzle.
+    const float row_y = (y - (f.nose_y + 7)) / 5, column_x = (ax - 8) / 6;
+    if (row_y > -0.5f && row_y < 2.5f && column_x > -0.5f && column_x < 2.5f &&
+        square(row_y - std::round(row_y)) + square(column_x - std::round(column_x)) < 0.06f)
+        s.albedo = rgb8(90, 55, 35);
     float eye = ellipse(e.dx, e.dy, 9, 6);
     if (eye < 1) {
         float r = std::hypot(e.dx, e.dy * 1.3f);
@@ -387,9 +399,13 @@ Surface owl(const FaceLayout& f, float x, float y)
         return s;
     s.covered = true;
     h = std::max(h, tuft);
-    float feather = std::sin(y * 0.9f + 3 * std::sin(x * 0.3f)) * std::sin(x * 0.7f);
+    // Rows of overlapping feathers, each a scallop lit at its tip.
+    const float fx = (x - f.cx) / 7, fy = y / 6 + (static_cast<int>(std::floor((x - f.cx) / 7 + 100)) % 2) * 0.5f;
+    float feather = 1 - 2 * (fy - std::floor(fy));
+    feather *= 0.6f + 0.4f * std::cos(3.14159f * (fx - std::floor(fx) - 0.5f));
     s.albedo = mix(rgb8(120, 80, 45), rgb8(180, 140, 95), 0.5f + 0.5f * noise(x, y, 6, 71));
-    h += 1.5f * feather;
+    h += 0.8f * feather;
+    s.albedo = s.albedo * (0.85f + 0.15f * feather);
     EyeOffset e = eye_offset(f, x, y);
     float disc_r = std::hypot(e.dx, e.dy);
     if (disc_r < 28) {  // the facial discs: fine radial feathers, pale
@@ -497,8 +513,7 @@ Surface tiger(const FaceLayout& f, float x, float y)
     float pad_w = f.nose_dx * 1.2f * std::clamp(1 - (y - (f.nose_y - 8)) / 16, 0.0f, 1.0f);
     if (y > f.nose_y - 8 && y < f.nose_y + 6 && ax < pad_w)
         s.albedo = rgb8(200, 110, 110);
-    float mouth_curve = f.mouth_y - 5 * std::cos(std::min(ax / f.mouth_dx, 1.5f) * 1.2f);
-    if ((std::abs(y - mouth_curve) < 1.3f && ax < f.mouth_dx + 3) || (ax < 1 && y > f.nose_y + 5 && y < f.mouth_y))
+    if ((std::abs(y - cat_mouth(f, ax)) < 1.3f && ax < f.mouth_dx) || (ax < 1 && y > f.nose_y + 5 && y < f.mouth_y - 3))
         s.albedo = rgb8(40, 25, 20);
     float eye = ellipse(e.dx, e.dy, 9, 6);
     if (eye < 1) {
@@ -567,9 +582,22 @@ Surface pharaoh(const FaceLayout& f, float x, float y)
     bool cloth = y > f.top - 4 && ax < cloth_hw && (y < f.chin || ax > f.jaw_half + 8);
     float face = dome(f, x, y, 2.3f);
     float band = f.brow_y - 10;  // the gold band over the brow
-    if (face < 0 && !cloth)
+    const float collar_top = f.chin - 6 - 0.004f * ax * ax;
+    const bool collar = y > collar_top && ax < f.half_width * 1.3f;
+    if (face < 0 && !cloth && !collar)
         return s;
     s.covered = true;
+    if (collar && (face < 0 || y > f.chin - 6) && !(ax < 7 && y < f.chin + 2)) {
+        // The broad collar: bands of gold, lapis and carnelian.
+        const int band_number = static_cast<int>((y - collar_top) / 3);
+        const Rgb bands[] = {rgb8(230, 180, 50), rgb8(30, 60, 150), rgb8(230, 180, 50), rgb8(170, 50, 30)};
+        s.albedo = bands[band_number % 4];
+        s.height = 10 + 2 * std::sin(3.14159f * std::fmod(y - collar_top, 3.0f) / 3);
+        s.metal = band_number % 2 == 0;
+        s.shine = 0.9f;
+        s.gloss = 30;
+        return s;
+    }
     if (face < 0 || y < band) {
         bool blue = static_cast<int>(std::floor((y - f.top + ax * 0.3f) / 7)) % 2 == 0;
         s.height = 16 * std::sqrt(std::max(0.0f, 1 - square(ax / cloth_hw))) + 2 + (blue ? -1.0f : 1.0f);
@@ -770,11 +798,11 @@ namespace {
 MorphMesh surprised(MorphMesh mesh)
 {
     for (int c = 1; c <= 4; ++c)
-        mesh[mesh_point(1, c)].y -= 8;
+        mesh[mesh_point(1, c)].y -= 9;
     mesh[mesh_point(2, 2)].y -= 2;
     mesh[mesh_point(2, 3)].y -= 2;
     for (int c = 1; c <= 4; ++c)
-        mesh[mesh_point(4, c)].y += 9;
+        mesh[mesh_point(4, c)].y += 10;
     mesh[mesh_point(4, 2)].x += 4;
     mesh[mesh_point(4, 3)].x -= 4;
     return mesh;
@@ -782,7 +810,7 @@ MorphMesh surprised(MorphMesh mesh)
 
 MorphMesh turned(MorphMesh mesh)
 {
-    const int shift[MESH_SIDE] = {0, 5, 11, 12, 6, 0};
+    const int shift[MESH_SIDE] = {0, 6, 12, 13, 7, 0};
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c) {
             mesh[mesh_point(r, c)].x += shift[c];
