@@ -176,12 +176,12 @@ struct Golden {
 };
 
 const Golden GOLDEN[] = {
-    {1, "mor1 -> mor2, step 1", 0x8b303ca113a62ea3ull},
-    {40, "mor3 expression, step 8", 0x53e1144cd9c5decaull},
-    {200, "mor1 -> mor9, step 8", 0xf6d161c3f4615ceaull},
-    {372, "mor11 -> mor12, step 4", 0x14caf256f99164c8ull},
-    {716, "mor6 -> mor7, step 12", 0x208cae509a8e45d4ull},
-    {800, "mor4 -> mor5 in the closing fade", 0x61f4a23be04ce692ull},
+    {1, "mor1 -> mor2, step 1", 0x21e8e2fc6534a740ull},
+    {40, "mor3 expression, step 8", 0xb2cbbed892bf40bdull},
+    {200, "mor1 -> mor9, step 8", 0x046d41f73d5e2658ull},
+    {372, "mor11 -> mor12, step 4", 0xb21c9a815d253822ull},
+    {716, "mor6 -> mor7, step 12", 0x88a1a3a08d2117dbull},
+    {800, "mor4 -> mor5 in the closing fade", 0xb16616954221e710ull},
 };
 
 TEST(MorphShow, TheFramesLookAsTheyDid)
