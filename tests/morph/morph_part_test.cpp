@@ -9,6 +9,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/formats_support.h"
 #include "tools/writers/gif_writer.h"
+#include "tools/writers/library_writer.h"
 #include "toolkit/graphics.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +241,63 @@ TEST(MorphBlendTableDeathTest, ATablePictureShorterThanSixteenLevelsIsFatal)
         },
         testing::ExitedWithCode(1), literal("\nBlend table too small: light.lzw\n[video"));
     std::filesystem::current_path(previous);
+}
+
+}  // namespace
+
+namespace {
+
+// A "kestle.001" of tiny members: every picture a 2 x 2 GIF, every mesh 288 bytes, a full blend table;
+// each case breaks one member.
+std::vector<LibraryMemberData> tiny_morph_library()
+{
+    const Palette palette{};
+    std::vector<LibraryMemberData> members;
+    for (int n = 1; n <= MORPH_PICTURES; ++n)
+        members.push_back({"mor" + std::to_string(n) + ".gif", encode_gif(2, 2, std::vector<uint8_t>(4, 1), palette)});
+    for (int m = 1; m <= MORPH_MESH_FILES; ++m)
+        members.push_back({"mors" + std::to_string(m) + ".dat", std::vector<uint8_t>(MESH_FILE_SIZE, 0)});
+    members.push_back({"light.lzw", encode_gif(256, 1024, std::vector<uint8_t>(BLEND_TABLE_SIZE, 0), palette)});
+    return members;
+}
+
+TEST(MorphSetUpDeathTest, BrokenMembersEndThePartWithTheLoadersMessages)
+{
+    struct Case {
+        const char* member;
+        std::vector<uint8_t> replacement;  // empty: the member is left out
+        const char* message;
+    };
+    const Palette palette{};
+    const Case cases[] = {
+        {"mor2.gif", {}, "File not found in library: MOR2.GIF"},
+        {"mor7.gif", {'n', 'o', 't', ' ', 'a', ' ', 'g', 'i', 'f'}, "\nCannot read picture: mor7.gif\n"},
+        {"mors41.dat", {}, "File not found in library: MORS41.DAT"},
+        {"light.lzw", encode_gif(256, 1000, std::vector<uint8_t>(256 * 1000, 0), palette), "\nBlend table too small: light.lzw\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        std::vector<LibraryMemberData> members;
+        for (LibraryMemberData& m : tiny_morph_library()) {
+            if (m.name != c.member)
+                members.push_back(std::move(m));
+            else if (!c.replacement.empty())
+                members.push_back({m.name, c.replacement});
+        }
+        dir.write("kestle.001", build_library(members));
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(forged_data_dir());  // the system font
+        init_graphics(g_screen, 320, 200, VIDEO_WINDOWED);
+        std::filesystem::current_path(dir.path());
+        EXPECT_EXIT(
+            {
+                watch_fatal_exit();
+                set_up_morph_part();
+            },
+            testing::ExitedWithCode(1), literal(std::string(c.message) + "[video 3]"))
+            << c.member;
+        std::filesystem::current_path(previous);
+    }
 }
 
 }  // namespace

@@ -75,6 +75,20 @@ RgbImage with_mesh(const Picture& picture, const MorphMesh& mesh)
     return out;
 }
 
+// Images side by side in rows of `columns`, 4 pixels apart.
+RgbImage grid_of(const std::vector<RgbImage>& images, int columns)
+{
+    constexpr int GAP = 4;
+    const int rows = (static_cast<int>(images.size()) + columns - 1) / columns;
+    const int cell_w = images.front().width + GAP, cell_h = images.front().height + GAP;
+    RgbImage out(columns * cell_w - GAP, rows * cell_h - GAP);
+    for (size_t k = 0; k < images.size(); ++k)
+        for (int y = 0; y < images[k].height; ++y)
+            for (int x = 0; x < images[k].width; ++x)
+                out.at(static_cast<int>(k % columns) * cell_w + x, static_cast<int>(k / columns) * cell_h + y) = images[k].at(x, y);
+    return out;
+}
+
 BlockPtr picture_block(const Picture& picture)
 {
     BlockPtr block(new_block(static_cast<int16_t>(picture.width), static_cast<int16_t>(picture.height)));
@@ -83,7 +97,7 @@ BlockPtr picture_block(const Picture& picture)
 }
 
 // Every morph of the chain at steps 0, 5, 10 and 15, drawn with the part's own warp and blend.
-std::vector<PreviewTile> morph_previews(const std::vector<Picture>& pictures, const std::array<MorphMesh, MORPH_MESH_FILES>& meshes,
+std::vector<RgbImage> morph_previews(const std::vector<Picture>& pictures, const std::array<MorphMesh, MORPH_MESH_FILES>& meshes,
                                         const std::vector<uint8_t>& blend_table, const Palette& palette)
 {
     constexpr int SHOWN_STEPS[] = {0, 5, 10, 15};
@@ -97,7 +111,7 @@ std::vector<PreviewTile> morph_previews(const std::vector<Picture>& pictures, co
     BlockPtr warp_b(new_block(MORPH_PICTURE_WIDTH, MORPH_PICTURE_HEIGHT));
     std::vector<uint8_t> output(MORPH_PICTURE_PIXELS);
     alloc_edge_tables(MORPH_PICTURE_HEIGHT);
-    std::vector<PreviewTile> tiles;
+    std::vector<RgbImage> strips;
     for (int index = 0; index < MORPH_COUNT; ++index) {
         const MorphEntry& entry = MORPH_TABLE[static_cast<size_t>(index)];
         MorphGrid grid = begin_morph_grid(meshes[static_cast<size_t>(entry.source_mesh - 1)],
@@ -116,13 +130,11 @@ std::vector<PreviewTile> morph_previews(const std::vector<Picture>& pictures, co
                     strip.at(shown * (MORPH_PICTURE_WIDTH + GAP) + x, y) =
                         entry_colour(palette, output[static_cast<size_t>(y) * MORPH_PICTURE_WIDTH + x]);
         }
-        char label[48];
-        std::snprintf(label, sizeof label, "morph %02d mor%d-mor%d", index, entry.picture_a, entry.picture_b);
-        tiles.push_back({label, std::move(strip)});
+        strips.push_back(std::move(strip));
     }
     free_edge_tables();
     reset_draw_target();
-    return tiles;
+    return strips;
 }
 
 SceneArt make_morph_library()
@@ -140,13 +152,13 @@ SceneArt make_morph_library()
 
     const std::array<MorphMesh, MORPH_MESH_FILES> meshes = morph_meshes();
     std::vector<Picture> pictures;
+    std::vector<RgbImage> meshed;
     for (int n = 1; n <= MORPH_PICTURES; ++n) {
         Picture picture = quantise(paintings[static_cast<size_t>(n - 1)], palette, 0, PALETTE_COLOURS - 1, DITHER);
         picture.palette = palette;
         const std::string name = "mor" + std::to_string(n) + ".gif";
         art.add(name, encode_gif(picture.width, picture.height, picture.pixels, palette));
-        art.preview(name + " " + morph_subjects()[static_cast<size_t>(n - 1)].name,
-                    with_mesh(picture, mesh_of(morph_subjects()[static_cast<size_t>(n - 1)].layout)));
+        meshed.push_back(with_mesh(picture, mesh_of(morph_subjects()[static_cast<size_t>(n - 1)].layout)));
         pictures.push_back(std::move(picture));
     }
     for (int m = 1; m <= MORPH_MESH_FILES; ++m)
@@ -155,8 +167,10 @@ SceneArt make_morph_library()
     const std::vector<uint8_t> blend_table = make_blend_table(palette);
     art.add("light.lzw", encode_gif(256, BLEND_TABLE_SIZE / 256, blend_table, palette));
 
-    for (PreviewTile& tile : morph_previews(pictures, meshes, blend_table, palette))
-        art.previews.push_back(std::move(tile));
+    // Two sheets: the portraits with their meshes, and each morph of the chain in table order at steps
+    // 0, 5, 10 and 15, one row per morph.
+    art.preview("pictures", grid_of(meshed, 4));
+    art.preview("morphs", grid_of(morph_previews(pictures, meshes, blend_table, palette), 1));
     return art;
 }
 
