@@ -138,35 +138,25 @@ const PartRun& part_run()
     return run;
 }
 
-TEST(MorphShow, TheFirstPictureFadesInAloneOnABlackScreen)
-{
-    EXPECT_TRUE(part_run().first_picture_shown_before_first_row)
-        << "mor1.gif at (32, 0), untouched, the opening's remnant cleared";
-}
-
-TEST(MorphShow, EveryNewRowRedrawsThePictureOnceAndNothingElseChangesIt)
+TEST(MorphShow, FirstPictureThenOneRedrawPerRowOnBlackSidesUntilOrderThirteen)
 {
     const PartRun& run = part_run();
+    EXPECT_TRUE(run.first_picture_shown_before_first_row)
+        << "until the first row passes: mor1.gif at (32, 0), untouched, the opening's remnant cleared";
     ASSERT_FALSE(run.redraws.empty());
     EXPECT_FALSE(run.screen_changed_without_a_redraw);
     EXPECT_EQ(run.redraws.front().row_rendered, 1);
-    for (size_t i = 1; i < run.redraws.size(); ++i) {
-        EXPECT_EQ(run.redraws[i].row_rendered, run.redraws[i - 1].row_rendered + 1) << "redraw " << i;
-        EXPECT_NE(run.redraws[i].indices, run.redraws[i - 1].indices) << "redraw " << i << " draws something new";
+    for (size_t i = 0; i < run.redraws.size(); ++i) {
+        const Redraw& r = run.redraws[i];
+        EXPECT_TRUE(r.sides_black) << "row " << r.row_rendered;
+        if (i == 0)
+            continue;
+        EXPECT_EQ(r.row_rendered, run.redraws[i - 1].row_rendered + 1) << "redraw " << i;
+        EXPECT_NE(r.indices, run.redraws[i - 1].indices) << "redraw " << i << " draws something new";
     }
     EXPECT_GE(run.redraws.back().row_rendered, song_position(MORPH_FADE_ORDER, 63));
-}
-
-TEST(MorphShow, TheSidesStayBlack)
-{
-    for (const Redraw& r : part_run().redraws)
-        EXPECT_TRUE(r.sides_black) << "row " << r.row_rendered;
-}
-
-TEST(MorphShow, OrderThirteenEndsThePart)
-{
-    EXPECT_GE(part_run().last_position, song_position(MORPH_END_ORDER, 0));
-    EXPECT_LT(part_run().last_position, song_position(MORPH_END_ORDER, 1));
+    EXPECT_GE(run.last_position, song_position(MORPH_END_ORDER, 0)) << "order 13 ends the part";
+    EXPECT_LT(run.last_position, song_position(MORPH_END_ORDER, 1));
 }
 
 struct Golden {
