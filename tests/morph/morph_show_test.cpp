@@ -166,12 +166,12 @@ struct Golden {
 };
 
 const Golden GOLDEN[] = {
-    {1, "mor1 -> mor2, step 1", 0x21e8e2fc6534a740ull},
-    {40, "mor3 expression, step 8", 0xb2cbbed892bf40bdull},
-    {200, "mor1 -> mor9, step 8", 0x046d41f73d5e2658ull},
-    {372, "mor11 -> mor12, step 4", 0xb21c9a815d253822ull},
-    {716, "mor6 -> mor7, step 12", 0x88a1a3a08d2117dbull},
-    {800, "mor4 -> mor5 in the closing fade", 0xb16616954221e710ull},
+    {1, "mor1 -> mor2, step 1", 0x2d5e719ec1b6f7aaull},
+    {40, "mor3 expression, step 8", 0x4399e05fd74a9941ull},
+    {200, "mor1 -> mor9, step 8", 0x349630906ae44d02ull},
+    {372, "mor11 -> mor12, step 4", 0x7643b283d645c922ull},
+    {716, "mor6 -> mor7, step 12", 0x193530f5c78cfb01ull},
+    {800, "mor4 -> mor5 in the closing fade", 0x7393d8d34c8350a0ull},
 };
 
 TEST(MorphShow, TheFramesLookAsTheyDid)

@@ -110,10 +110,12 @@ Surface bronze_statue(const FaceLayout& f, float x, float y)
     h += 5 * gauss(x - f.cx, y - f.chin + 14, 16, 8);                // chin
     Lips l = lips(f, x, y, 5);
     h += l.height - 2 * l.gap;
-    // Hair: ridged curls over the top of the head.
-    float hair = smoothstep(f.brow_y - 6, f.brow_y - 16, y) * smoothstep(0.2f, 0.6f, std::abs(x - f.cx) / outline_half_width(f, y) * 0.6f + 0.3f);
-    if (y < f.brow_y - 8)
-        h += 5 * hair * (0.5f + 0.5f * std::sin(x * 0.55f + 3 * noise(x, y, 12, 11)) * std::sin(y * 0.5f));
+    // Hair: tight curls over the top of the head, down to a line above the brows.
+    const float hairline = f.brow_y - 12 + 0.01f * square(x - f.cx);
+    if (y < hairline) {
+        const Cells curls = cellular_noise(x / 6.5f, y / 6.5f, 0, 11);
+        h += 5 * smoothstep(0, 6, hairline - y) * (1 - std::min(1.0f, curls.nearest * 1.6f));
+    }
     float patina = smoothstep(0.1f, 0.6f, noise(x, y, 22, 12)) * 0.55f;
     s.albedo = mix(rgb8(190, 120, 60), rgb8(70, 140, 120), patina * smoothstep(0.3f, 0.9f, 1 - h / 70));
     s.height = h;
@@ -446,31 +448,36 @@ Surface stone_idol(const FaceLayout& f, float x, float y)
     s.covered = true;
     float ax = std::abs(x - f.cx);
     EyeOffset e = eye_offset(f, x, y);
-    // A heavy brow shelf over deep-set eyes, a long flat-sided nose and a pursed slab of lips.
+    // A heavy brow shelf over carved almond eyes, a long wedge of a nose and a pursed slab of lips.
     h += 14 * smoothstep(f.brow_y + 4, f.brow_y - 2, y) * smoothstep(f.brow_y - 20, f.brow_y - 8, y) *
          (ax < f.half_width * 0.85f ? 1.0f : 0.0f);
-    h -= 16 * gauss(e.dx, e.dy, 15, 9);
-    float nose_t = (y - f.brow_y) / (f.nose_y + 6 - f.brow_y);
-    float nose_w = f.nose_dx * (0.5f + 0.6f * nose_t);
-    bool on_nose = nose_t > 0 && nose_t < 1 && ax < nose_w;
-    if (on_nose)
-        h += 18 + 10 * nose_t;
-    bool on_mouth = std::abs(y - f.mouth_y) < 8 && ax < f.mouth_dx;
-    if (on_mouth) {
-        h += 9;
-        if (std::abs(y - f.mouth_y) < 1.5f)
-            h -= 14;
-    }
+    h -= 10 * gauss(e.dx, e.dy, 15, 9);
+    const float eye = ellipse(e.dx, e.dy, 14, 6);
+    if (eye < 1)
+        h -= 8 * (1 - eye);
+    const float nose_t = (y - (f.brow_y - 4)) / (f.nose_y + 6 - (f.brow_y - 4));
+    const float nose_w = f.nose_dx * (0.6f + 0.7f * nose_t);
+    if (nose_t > 0 && nose_t < 1 && ax < nose_w)
+        h += (20 + 10 * nose_t) * std::sqrt(1 - square(ax / nose_w)) * std::min(1.0f, (1 - nose_t) * 8);
+    h += 8 * gauss(ax - f.nose_dx, y - f.nose_y, 6, 5);  // nostril flares
+    const float lips_band = ellipse(x - f.cx, y - f.mouth_y, f.mouth_dx, 7);
+    if (lips_band < 1)
+        h += 8 * std::sqrt(1 - lips_band);
+    const bool groove = std::abs(y - f.mouth_y) < 1.2f && ax < f.mouth_dx * 0.95f;
+    if (groove)
+        h -= 10;
     h += 8 * gauss(x - f.cx, y - f.chin + 16, f.jaw_half * 0.8f, 12);
-    float weather = noise(x, y, 9, 81);
-    float cracks = std::abs(ridged_noise(x / 40, y / 40, 0, 3, 0.5f, 82) - 0.9f) < 0.02f ? 1.0f : 0.0f;
-    h += 2.5f * weather - 3 * cracks;
-    s.albedo = mix(rgb8(120, 118, 110), rgb8(170, 165, 150), 0.5f + 0.5f * weather);
-    s.albedo = mix(s.albedo, rgb8(90, 110, 60), 0.6f * smoothstep(0.35f, 0.7f, noise(x, y, 18, 83)));  // moss
+    const float weather = noise(x, y, 9, 81);
+    const float cracks = std::abs(ridged_noise(x / 40, y / 40, 0, 3, 0.5f, 82) - 0.9f) < 0.02f ? 1.0f : 0.0f;
+    h += 1.2f * weather - 3 * cracks;
+    s.albedo = mix(rgb8(125, 120, 110), rgb8(175, 168, 150), 0.5f + 0.5f * weather);
+    s.albedo = mix(s.albedo, rgb8(90, 110, 60), 0.5f * smoothstep(0.45f, 0.75f, noise(x, y, 18, 83)));  // moss
     s.shine = 0.05f;
-    s.occlusion = 1 - 0.75f * gauss(e.dx, e.dy, 11, 7);
-    if (on_mouth && std::abs(y - f.mouth_y) < 1.5f)
-        s.occlusion = 0.3f;
+    s.occlusion = 1 - 0.5f * gauss(e.dx, e.dy, 13, 8);
+    if (eye < 1)
+        s.occlusion *= 0.35f + 0.4f * eye;
+    if (groove)
+        s.occlusion = 0.25f;
     s.height = h;
     return s;
 }
