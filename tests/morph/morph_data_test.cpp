@@ -83,8 +83,9 @@ TEST_F(ForgedMorphLibrary, BlendTableIsTheNearestColourToEachMixAtEveryLevel)
                         best = e;
                     }
                 }
-                if (table->pixels()[level * 16384 + a * 128 + b] != best && ++wrong <= 5)
+                if (table->pixels()[level * 16384 + a * 128 + b] != best && ++wrong <= 5) {
                     ADD_FAILURE() << "level " << level << " a " << a << " b " << b;
+                }
             }
     EXPECT_EQ(wrong, 0);
 }
@@ -98,10 +99,12 @@ TEST_F(ForgedMorphLibrary, MeshesKeepTheirOuterRingOnTheBorderAndInsideThePictur
                 const MeshPoint p = all[static_cast<size_t>(m)][mesh_point(r, c)];
                 const std::string where = "mors" + std::to_string(m + 1) + " (" + std::to_string(r) + "," + std::to_string(c) + ")";
                 EXPECT_TRUE(p.x >= 0 && p.x <= 255 && p.y >= 0 && p.y <= 199) << where;
-                if (c == 0 || c == 5)
+                if (c == 0 || c == 5) {
                     EXPECT_EQ(p.x, c == 0 ? 0 : 255) << where;
-                if (r == 0 || r == 5)
+                }
+                if (r == 0 || r == 5) {
                     EXPECT_EQ(p.y, r == 0 ? 0 : 199) << where;
+                }
             }
 }
 
@@ -154,9 +157,10 @@ TEST_F(ForgedMorphLibrary, EveryRedrawCoversAllPixelsOfBothWarpsAndTheOutput)
                       textures[static_cast<size_t>(entry.picture_b - 1)].get(), warp_a.get(), warp_b.get());
             blend_warps({warp_a->pixels(), MORPH_PICTURE_PIXELS}, {warp_b->pixels(), MORPH_PICTURE_PIXELS}, table.data(),
                         step, {output->pixels(), MORPH_PICTURE_PIXELS});
-            for (const Block* b : {warp_a.get(), warp_b.get(), output.get()})
+            for (const Block* b : {warp_a.get(), warp_b.get(), output.get()}) {
                 EXPECT_EQ(std::count(b->pixels(), b->pixels() + MORPH_PICTURE_PIXELS, STALE), 0)
                     << "morph " << index << " step " << step;
+            }
             step_morph_grid(grid);
         }
     }

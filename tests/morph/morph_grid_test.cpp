@@ -76,8 +76,9 @@ TEST(MorphBlend, IndexIsAx128PlusBBelow128AndStaysInsideTheReachAbove)
         uint32_t index;
     };
     const Case cases[] = {{0, 0, 0}, {1, 2, 130}, {127, 127, 16383}, {128, 0, 16384}, {129, 200, 64 * 256 + 72}, {255, 127, 32767}, {255, 255, 32639}};
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(blend_index(c.a, c.b), c.index) << int(c.a) << "," << int(c.b);
+    }
     EXPECT_LT((BLEND_LEVELS - 1) * BLEND_LEVEL_SIZE + blend_index(255, 127), static_cast<uint32_t>(BLEND_TABLE_REACH));
 }
 

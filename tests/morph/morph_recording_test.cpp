@@ -48,8 +48,9 @@ TEST(MorphRecording, TheFirstPortraitFollowsTheOpeningWithoutAGapOnBlackSides)
         }
         if (morph_start < 0 && centre_lit(frame))
             morph_start = row.ms;
-        if (morph_start >= 0)
+        if (morph_start >= 0) {
             EXPECT_TRUE(sides_black(frame)) << name;
+        }
     }
     ASSERT_GE(opening_end, 0) << "the recording starts in the opening part";
     ASSERT_GE(morph_start, 0) << "the recording reaches the morph part";
