@@ -166,12 +166,12 @@ struct Golden {
 };
 
 const Golden GOLDEN[] = {
-    {1, "mor1 -> mor2, step 1", 0x2d5e719ec1b6f7aaull},
-    {40, "mor3 expression, step 8", 0x4399e05fd74a9941ull},
-    {200, "mor1 -> mor9, step 8", 0x349630906ae44d02ull},
-    {372, "mor11 -> mor12, step 4", 0x7643b283d645c922ull},
-    {716, "mor6 -> mor7, step 12", 0x193530f5c78cfb01ull},
-    {800, "mor4 -> mor5 in the closing fade", 0x7393d8d34c8350a0ull},
+    {1, "mor1 -> mor2, step 1", 0x4302a8a3033b167cull},
+    {40, "mor3 expression, step 8", 0x9968b139b52cc766ull},
+    {200, "mor1 -> mor9, step 8", 0x516613ab0f3bcf18ull},
+    {372, "mor11 -> mor12, step 4", 0xf606c374f9a161f6ull},
+    {716, "mor6 -> mor7, step 12", 0x6041a9c67fc0eddeull},
+    {800, "mor4 -> mor5 in the closing fade", 0xc01ffc611e6dd2feull},
 };
 
 TEST(MorphShow, TheFramesLookAsTheyDid)

@@ -891,7 +891,7 @@ RgbImage paint_subject(int number)
             const float diffuse = std::max(0.0f, dot(n, key));
             const float cool = std::max(0.0f, dot(n, fill));
             const float specular = std::pow(std::max(0.0f, dot(n, half)), s.gloss) * s.shine;
-            const float rim = std::pow(1 - std::max(0.0f, n.z), 2.5f) * (n.x > 0 ? 0.5f : 0.15f);
+            const float rim = std::pow(1 - std::max(0.0f, n.z), 2.5f) * (0.15f + 0.35f * smoothstep(-0.3f, 0.3f, n.x));
             Rgb colour = s.albedo * ((0.1f + 0.85f * diffuse) * s.occlusion) + s.albedo * rgb8(90, 110, 150) * (0.35f * cool);
             colour += (s.metal ? s.albedo * 1.3f : rgb8(255, 250, 240)) * specular;
             colour += rgb8(150, 180, 255) * rim;
