@@ -122,12 +122,17 @@ void clone_frame()
     put_block(0, 0, p.work, BLOCK_OPAQUE);
 }
 
+int faded_volume(int volume, int n)
+{
+    int scaled = volume * 255 / 100;
+    if (scaled >= VOLUME_STEP)
+        scaled = std::max(scaled - VOLUME_STEP * n, 0);
+    return scaled * 100 / 255;
+}
+
 void clone_fade_step(int n, Palette& palette)
 {
-    int volume = SDIGetVolume() * 255 / 100;
-    if (volume >= VOLUME_STEP)
-        volume = std::max(volume - VOLUME_STEP * n, 0);
-    SDISetVolume(volume * 100 / 255);
+    SDISetVolume(faded_volume(SDIGetVolume(), n));
     for (int i = 0; i < n; ++i)
         fade_step_down(0, 255, palette);
     set_palette_range(0, 255, palette);

@@ -28,6 +28,9 @@ void advance_clone_scene(int ticks, int song);
 void clone_frame();
 // The number of faces a frame draws: one per tick so far, at most the faces in the draw list.
 int32_t clone_face_limit(int32_t ticks, int32_t faces_listed);
+// The driver's volume (0..100) after n ticks of the fade: 4n lower on the 255 scale, not below 0, and
+// unchanged once below 4 there.
+int faded_volume(int volume, int n);
 // One pass of the fade-out with n ticks: the volume down by 4n on the 255 scale (unless already below 4)
 // and n fade steps of the palette, which is then shown.
 void clone_fade_step(int n, Palette& palette);

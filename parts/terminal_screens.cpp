@@ -66,10 +66,10 @@ void type_message(const char* text)
     clear_terminal_window();
 }
 
-void wait_for_song_position(int position)
+void wait_for_song_position(int position, const std::function<int()>& song)
 {
     const uint32_t pause = planet_windowed() ? WINDOWED_SONG_POLL_MS : 1;
-    while (song_position() < position)
+    while (song() < position)
         clock_sleep_ms(pause);
 }
 
@@ -152,15 +152,20 @@ void show_scanning()
 
 void show_scan_results()
 {
+    type_scan_results([] { return song_position(); });
+    end_screen();
+}
+
+void type_scan_results(const std::function<int()>& song)
+{
     reset_draw_target();
     clear_terminal_window();
     for (size_t line = 0; line < SCAN_RESULT_LINES.size(); ++line) {
         set_text_color(TERMINAL_TEXT_COLOUR);
         print_text(TERMINAL_TEXT_X, static_cast<int16_t>(TERMINAL_TEXT_Y + TERMINAL_LINE_HEIGHT * line),
                    planet_scan().terminal_font, "%s", SCAN_RESULT_LINES[line]);
-        wait_for_song_position(SCAN_RESULT_LINES_AT[line]);
+        wait_for_song_position(SCAN_RESULT_LINES_AT[line], song);
     }
-    end_screen();
 }
 
 void show_capture_order()
