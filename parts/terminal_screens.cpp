@@ -18,8 +18,6 @@ namespace {
 constexpr uint32_t WINDOWED_FADE_PAUSE_MS = 5;
 constexpr uint32_t WINDOWED_SONG_POLL_MS = 2;
 
-int g_fade_count = 0;
-
 void show_black_terminal_palette()
 {
     Palette& terminal = planet_scan().terminal;
@@ -33,7 +31,6 @@ void put_terminal_picture(const char* name)
     Block* picture = load_gif(name, planet_scan().palette);
     reset_ticks();
     stage_ticks = 0;
-    g_fade_count = 0;
     show_black_terminal_palette();
     reset_draw_target();
     put_block(0, 0, picture, BLOCK_OPAQUE);
@@ -77,7 +74,6 @@ void wait_for_song_position(int position, const std::function<int()>& song)
 void end_screen()
 {
     reset_ticks();
-    g_fade_count = 0;
     stage_ticks = 0;
     if (planet_windowed())
         set_palette_range(0, 255, planet_scan().palette);
@@ -90,9 +86,10 @@ void end_screen()
 void fade_terminal_in()
 {
     PlanetScanPart& p = planet_scan();
-    while (g_fade_count < TERMINAL_FADE_TICKS) {
+    int fade_count = 0;
+    while (fade_count < TERMINAL_FADE_TICKS) {
         const int n = take_ticks();
-        g_fade_count += n;
+        fade_count += n;
         for (int i = 0; i < n; ++i)
             fade_step_up(0, 255, p.palette, p.terminal);
         set_palette_range(0, 255, p.terminal);
@@ -106,11 +103,11 @@ void fade_terminal_in()
 void fade_terminal_palette_out()
 {
     Palette& terminal = planet_scan().terminal;
-    g_fade_count = 0;
-    while (g_fade_count < TERMINAL_FADE_TICKS) {
+    int fade_count = 0;
+    while (fade_count < TERMINAL_FADE_TICKS) {
         const int n = take_ticks();
         if (n > 0) {
-            g_fade_count += n;
+            fade_count += n;
             for (int i = 0; i < n; ++i)
                 fade_step_down(0, 255, terminal);
             set_palette_range(0, 255, terminal);
@@ -178,7 +175,6 @@ void show_capture_order()
     type_message("Prepare to capture specimen");
     if (planet_windowed()) {
         reset_ticks();
-        g_fade_count = 0;
         stage_ticks = 0;
         clear_target(0);
     } else {
