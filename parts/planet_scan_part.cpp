@@ -140,10 +140,14 @@ void set_up_planet_scan_part()
     start_stage(0);
 }
 
-void run_later_planet_scenes()
+void end_globe_scene()
 {
     free_block(g_part.earth);
     g_part.earth = nullptr;
+}
+
+void run_later_planet_scenes()
+{
     show_terminal_intro();
     show_scanning();
     run_landscape_scan();
@@ -174,6 +178,7 @@ void run_planet_scan_part()
 {
     set_up_planet_scan_part();
     run_globe_scene();
+    end_globe_scene();
     run_later_planet_scenes();
     tear_down_planet_scan_part();
 }

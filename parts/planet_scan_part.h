@@ -46,7 +46,8 @@ void run_planet_scan_part();
 // The steps of run_planet_scan_part, in its order.
 void set_up_planet_scan_part();  // ends with stage 0, stage_ticks 0, the ticks posted so far dropped
 void run_globe_scene();          // stage 0 until 1 (parts/globe_scene.cpp)
-void run_later_planet_scenes();  // "earth.gif" freed, then the terminal screens, scan, fly-by, cloning
+void end_globe_scene();          // "earth.gif" freed
+void run_later_planet_scenes();  // the terminal screens, scan, fly-by and cloning in their order
 void tear_down_planet_scan_part();
 
 // The part's shade table: "shade.dat" from the library or the current directory, or else built from the

@@ -147,7 +147,7 @@ inline void fill_column(uint8_t* pixels, int x, int from, int to, uint8_t colour
     }
 }
 
-void set_up_ship_scene(std::vector<uint8_t>& shade_table)
+void set_up_ship_scene_unlocked()
 {
     PlanetScanPart& p = planet_scan();
     ShipState& s = g_ship;
@@ -178,9 +178,9 @@ void set_up_ship_scene(std::vector<uint8_t>& shade_table)
         set_object_fill_mode(i, FILL_TEXTURE_GOURAUD);
     }
     set_two_sided(0);
-    shade_table = read_shade_table_file();
-    if (!shade_table.empty())
-        set_shade_table(shade_table.data());
+    s.shade_table = read_shade_table_file();
+    if (!s.shade_table.empty())
+        set_shade_table(s.shade_table.data());
     load_face_texcoords("face.txt", 0);
     set_light(200, 200, 600);
     for (int i = 0; i < ORBIT_OUT_STEPS; ++i)
@@ -317,15 +317,18 @@ void ship_frame()
     copy_block_region(0, 0, PLANET_SCREEN_WIDTH - 1, PLANET_SCREEN_HEIGHT - 1, p.work, 0, 0, nullptr);
 }
 
+void set_up_ship_scene()
+{
+    FrameLockGuard lock;
+    set_up_ship_scene_unlocked();
+}
+
 void run_ship_scene()
 {
-    std::vector<uint8_t> shade_table;
-    {
-        FrameLockGuard lock;
-        set_up_ship_scene(shade_table);
-    }
+    set_up_ship_scene();
     // The windowed program of its day slept 32 ms after each frame; the show's frame pacing stands in.
     while (stage == 0)
         run_frame(ship_frame);
     set_shade_table(planet_scan().shade_table.empty() ? nullptr : planet_scan().shade_table.data());
+    std::vector<uint8_t>().swap(g_ship.shade_table);
 }

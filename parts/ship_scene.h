@@ -40,6 +40,7 @@ struct ShipState {
     // 256 x 256 each: heights and colours.
     std::vector<uint8_t> height_map = std::vector<uint8_t>(SHIP_MAP_SIZE * SHIP_MAP_SIZE, 0);
     std::vector<uint8_t> colour_map = std::vector<uint8_t>(SHIP_MAP_SIZE * SHIP_MAP_SIZE, 0);
+    std::vector<uint8_t> shade_table;  // "shade.dat" as the scene reads it, the renderer's while it runs
 };
 
 ShipTables& ship_tables();
@@ -48,6 +49,8 @@ void build_ship_tables();
 
 // The scene, from the scan results until the music passes its cue.
 void run_ship_scene();
+// The scene's start under the frame lock: maps, sky colour, tables, "ship2.3ds", the camera brought in.
+void set_up_ship_scene();
 // Turns the loaded camera's position about its target in the horizontal plane by `angle` radians and
 // scales its horizontal distance by `scale`.
 void orbit_camera(float angle, float scale);
