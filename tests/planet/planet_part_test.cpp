@@ -148,11 +148,8 @@ const PartRun& part_run()
     return run;
 }
 
-}  // namespace
-
-TEST(PlanetScanPart, TheGlobeKeepsItsOwnTimeWhateverTheMusic)
+void check_globe_time(const PartRun& run)
 {
-    const PartRun& run = part_run();
     const auto globe = run.of(Scene::globe);
     ASSERT_FALSE(globe.empty());
     EXPECT_GE(globe.back()->stage, 1);
@@ -167,9 +164,8 @@ TEST(PlanetScanPart, TheGlobeKeepsItsOwnTimeWhateverTheMusic)
     EXPECT_GT(globe[globe.size() / 2]->lit_pixels, 0);
 }
 
-TEST(PlanetScanPart, TheScanTurnsInsideItsWindowUntilItsCue)
+void check_scan_window(const PartRun& run)
 {
-    const PartRun& run = part_run();
     const auto scan = run.of(Scene::scan);
     ASSERT_GT(scan.size(), 100u);
     const std::vector<uint8_t>& first = scan.front()->screen;
@@ -189,9 +185,8 @@ TEST(PlanetScanPart, TheScanTurnsInsideItsWindowUntilItsCue)
     EXPECT_GE(run.song_after_results, SCAN_RESULT_LINES_AT.back());
 }
 
-TEST(PlanetScanPart, TheFlyByEndsOnTheFirstFrameAfterItsCue)
+void check_fly_by_end(const PartRun& run)
 {
-    const PartRun& run = part_run();
     const auto ship = run.of(Scene::ship);
     ASSERT_GT(ship.size(), 100u);
     for (size_t i = 0; i + 1 < ship.size(); ++i)
@@ -201,9 +196,8 @@ TEST(PlanetScanPart, TheFlyByEndsOnTheFirstFrameAfterItsCue)
     EXPECT_LE(ship[ship.size() - 2]->song, SHIP_END_AFTER + 1);
 }
 
-TEST(PlanetScanPart, TheFigureGrowsByTheTicksAndTheEndIsBlackAndSilent)
+void check_figure_and_end(const PartRun& run)
 {
-    const PartRun& run = part_run();
     const auto clone = run.of(Scene::clone);
     ASSERT_GT(clone.size(), 100u);
     // More of the figure shows as the faces come in; the swinging camera changes the outline a little.
@@ -217,9 +211,8 @@ TEST(PlanetScanPart, TheFigureGrowsByTheTicksAndTheEndIsBlackAndSilent)
     EXPECT_EQ(run.final_palette, Palette{});
 }
 
-TEST(PlanetScanPart, EachSceneLooksAsItDid)
+void check_golden_frames(const PartRun& run)
 {
-    const PartRun& run = part_run();
     struct Golden {
         Scene scene;
         int frame;  // index among the scene's frames
@@ -227,14 +220,14 @@ TEST(PlanetScanPart, EachSceneLooksAsItDid)
         uint64_t hash;
     };
     const Golden golden[] = {
-        {Scene::globe, 200, "globe: cruising past the Earth", 0},
-        {Scene::globe, 1200, "globe: the turns", 0},
-        {Scene::scan, 50, "scan: tipping", 0},
-        {Scene::scan, 2000, "scan: spinning", 0},
-        {Scene::ship, 300, "fly-by: the turn", 0},
-        {Scene::ship, 3000, "fly-by: cruising", 0},
-        {Scene::clone, 100, "cloning: growing", 0},
-        {Scene::clone, 2500, "cloning: whole", 0},
+        {Scene::globe, 200, "globe: cruising past the Earth", 0x793e7f9ca1123f77ull},  // 2858 ms, stage_ticks 182
+        {Scene::globe, 1200, "globe: the turns", 0x076a1d144e57038bull},                // 17143 ms, stage_ticks 1096
+        {Scene::scan, 50, "scan: tipping", 0x3690353d893ffa00ull},                      // 41431 ms, stage_ticks 45
+        {Scene::scan, 2000, "scan: spinning", 0x6e829cef13206618ull},                   // 69287 ms, stage_ticks 1961
+        {Scene::ship, 300, "fly-by: the camera swings", 0x2e18b1029a5cc744ull},        // 111816 ms, stage_ticks 301
+        {Scene::ship, 3000, "fly-by: cruising", 0xc2434dce0fc93168ull},                 // 150387 ms, stage_ticks 3001
+        {Scene::clone, 100, "cloning: growing", 0x73db5656a7cbc12eull},                 // 211260 ms, stage_ticks 90
+        {Scene::clone, 2500, "cloning: whole", 0xb1622cd9722fbddbull},                  // 245544 ms, stage_ticks 2285
     };
     const bool print = std::getenv("KESTLE_PRINT_GOLDEN") != nullptr;
     const char* names[] = {"globe", "scan", "ship", "clone"};
@@ -247,5 +240,33 @@ TEST(PlanetScanPart, EachSceneLooksAsItDid)
                         names[static_cast<int>(g.scene)], g.frame, g.what, f.hash, f.ms, f.stage_ticks);
         else
             EXPECT_EQ(f.hash, g.hash) << g.what << " has changed";
+    }
+}
+
+}  // namespace
+
+// One run of the part is long under the sanitizers: every check reads the same run.
+TEST(PlanetScanPart, OneRunCheckedFrameByFrame)
+{
+    const PartRun& run = part_run();
+    {
+        SCOPED_TRACE("the globe keeps its own time whatever the music");
+        check_globe_time(run);
+    }
+    {
+        SCOPED_TRACE("the scan turns inside its window until its cue");
+        check_scan_window(run);
+    }
+    {
+        SCOPED_TRACE("the fly-by ends on the first frame after its cue");
+        check_fly_by_end(run);
+    }
+    {
+        SCOPED_TRACE("the figure grows by the ticks and the end is black and silent");
+        check_figure_and_end(run);
+    }
+    {
+        SCOPED_TRACE("each scene looks as it did");
+        check_golden_frames(run);
     }
 }
