@@ -22,9 +22,9 @@ constexpr std::array<const char*, 4> SCAN_RESULT_LINES = {"Scan complete", "Life
 void show_terminal_intro();  // "term2.gif" for 200 ticks
 void show_scanning();        // "term1.gif", "Scanning planet for life forms", the window cleared
 void show_scan_results();    // the findings, line by line with the music
-void show_capture_order();
+void show_capture_order();   // "Prepare to capture specimen", then black
 // The window cleared and the findings typed, each line followed by a wait until `song` reaches its cue.
-void type_scan_results(const std::function<int()>& song);   // "Prepare to capture specimen", then black
+void type_scan_results(const std::function<int()>& song);
 
 // From the terminal palette, black and on show, up to the part palette in 64 ticks.
 void fade_terminal_in();
