@@ -17,7 +17,7 @@ constexpr float PI = 3.14159265f;
 
 // The figure faces -y and stands on z = 0, about 182 units tall. The scene swings the camera up to 45
 // units sideways, 20 to 40 closer and 35 up and down; from every point of that swing the figure is whole.
-const SceneCamera CLONE_CAMERA{{0, -235, 100}, {0, 0, 90}, 50};
+const SceneCamera CLONE_CAMERA{{0, -245, 100}, {0, 0, 96}, 50};
 
 struct Joint {
     V3 at;

@@ -86,12 +86,12 @@ int type_text(Picture& picture, const VfnFont& font, int x, int y, std::string_v
 
 void put_scanner_ramp(Palette& palette)
 {
-    // The scan's terrain lies mostly between heights 10 and 90, so the ramp climbs fast there and then
+    // The scan's terrain lies mostly between heights 10 and 80, so the ramp climbs fast there and then
     // runs on to white for the few peaks above.
-    put_ramp(palette, RAMP_FIRST, 100,
+    put_ramp(palette, RAMP_FIRST, 80,
              {rgb8(0, 30, 12), rgb8(0, 80, 34), rgb8(10, 140, 64), rgb8(20, 196, 124), rgb8(70, 228, 214),
               rgb8(170, 246, 250)});
-    put_ramp(palette, 101, RAMP_LAST - 100, {rgb8(174, 247, 250), rgb8(255, 255, 255)});
+    put_ramp(palette, 81, RAMP_LAST - 80, {rgb8(176, 248, 250), rgb8(255, 255, 255)});
 }
 
 // The colour of a ramp index, a fraction 0..1 along the ramp.
