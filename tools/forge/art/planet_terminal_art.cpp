@@ -21,6 +21,7 @@ namespace art {
 namespace {
 
 constexpr int RAMP_FIRST = 1, RAMP_LAST = 200;  // heights of the scan, drawn as these colours
+constexpr int RAMP_BRIGHT = 80;                  // the ramp reaches pale cyan here and then runs on to white
 constexpr int TEXT = 246;
 const Rgb TEXT_COLOUR = rgb8(110, 255, 140);
 // The display window the screens type into and the scan draws in (inclusive corners).
@@ -88,16 +89,16 @@ void put_scanner_ramp(Palette& palette)
 {
     // The scan's terrain lies mostly between heights 10 and 80, so the ramp climbs fast there and then
     // runs on to white for the few peaks above.
-    put_ramp(palette, RAMP_FIRST, 80,
+    put_ramp(palette, RAMP_FIRST, RAMP_BRIGHT - RAMP_FIRST + 1,
              {rgb8(0, 30, 12), rgb8(0, 80, 34), rgb8(10, 140, 64), rgb8(20, 196, 124), rgb8(70, 228, 214),
               rgb8(170, 246, 250)});
-    put_ramp(palette, 81, RAMP_LAST - 80, {rgb8(176, 248, 250), rgb8(255, 255, 255)});
+    put_ramp(palette, RAMP_BRIGHT + 1, RAMP_LAST - RAMP_BRIGHT, {rgb8(176, 248, 250), rgb8(255, 255, 255)});
 }
 
-// The colour of a ramp index, a fraction 0..1 along the ramp.
+// The ramp entry at a level 0..1 from its darkest green to its pale cyan.
 uint8_t ramp_index(float level)
 {
-    return static_cast<uint8_t>(RAMP_FIRST + std::lround(std::clamp(level, 0.0f, 1.0f) * (RAMP_LAST - RAMP_FIRST)));
+    return static_cast<uint8_t>(RAMP_FIRST + std::lround(std::clamp(level, 0.0f, 1.0f) * (RAMP_BRIGHT - RAMP_FIRST)));
 }
 
 // ---- The terminal picture --------------------------------------------------------------------------------
@@ -208,7 +209,7 @@ void paint_greeting(Picture& picture, const VfnFont& font)
             uint8_t c = 0;
             // The scan grid: dim lines every 16 pixels, a brighter sweep across the planet.
             if ((x - WIN_LEFT) % 16 == 8 || (y - WIN_TOP) % 16 == 8)
-                c = ramp_index(0.08f);
+                c = ramp_index(0.16f);
             float dx = (px - cx) / radius, dy = (py - cy) / radius, r2 = dx * dx + dy * dy;
             if (r2 < 1) {
                 float nz = std::sqrt(1 - r2);
@@ -254,9 +255,9 @@ Picture scan_heights(const Palette& palette)
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
             float base = fractal_noise(x / 60.0f, y / 60.0f, 0, 3, 0.5f, 861);
-            float hills = fractal_noise(x / 9.0f, y / 9.0f, 0, 3, 0.5f, 862);
-            float ridges = ridged_noise(x / 14.0f, y / 14.0f, 0, 3, 0.5f, 863);
-            float h = 30 + 18 * base + 12 * hills + 30 * ridges * ridges;
+            float hills = fractal_noise(x / 5.0f, y / 5.0f, 0, 3, 0.5f, 862);
+            float ridges = ridged_noise(x / 8.0f, y / 8.0f, 0, 3, 0.5f, 863);
+            float h = 12 + 10 * base + 14 * hills + 38 * ridges * ridges;
             map.at(x, y) = static_cast<uint8_t>(std::clamp(std::lround(h), long(RAMP_FIRST + 4), long(RAMP_LAST)));
         }
     return map;
