@@ -3,6 +3,7 @@
 #include "formats/library.h"
 #include "parts/cues.h"
 #include "parts/opening_part.h"
+#include "parts/planet_scan_part.h"
 #include "runtime/sound.h"
 #include "toolkit/graphics.h"
 
@@ -33,4 +34,5 @@ void run_show()
     run_opening_part();
     free_block(work_block);
     work_block = nullptr;
+    run_planet_scan_part();
 }
