@@ -84,39 +84,41 @@ Mesh figure()
     Mesh body;
     for (float s : {1.0f, -1.0f}) {
         // Leg from the hip down to the ankle, then the foot from the heel to the toes.
-        body.append(tube({{{s * 10, 0, 97}, 9.5f, 10},
+        // The leg's top end lies inside the hips, so that no cap shows.
+        body.append(tube({{{s * 9, 0, 104}, 8.5f, 9},
+                          {{s * 10, 0, 92}, 9.5f, 10},
                           {{s * 10.5f, -0.5f, 74}, 7.5f, 8},
                           {{s * 11, -1, 51}, 5.5f, 6},
                           {{s * 11, 1, 36}, 5.5f, 6.5f},
                           {{s * 11, 2, 9}, 3.2f, 3.5f}},
+                         14, 4));
+        body.append(tube({{{s * 11, 6, 4}, 3.5f, 3}, {{s * 11.5f, -4, 3.5f}, 4.5f, 3}, {{s * 12, -15, 2.5f}, 4, 2}}, 12, 3));
+        // Arm from the shoulder, held a little away from the body and bent at the elbow, to the hand.
+        body.append(tube({{{s * 21, 1, 146}, 6, 6},
+                          {{s * 28, 3, 121}, 4.6f, 4.6f},
+                          {{s * 33, 1, 98}, 3.6f, 3.4f},
+                          {{s * 34.5f, 0, 93}, 2.4f, 3.8f},
+                          {{s * 37, -1, 80}, 2, 3.6f}},
                          12, 4));
-        body.append(tube({{{s * 11, 6, 4}, 3.5f, 3}, {{s * 11.5f, -4, 3.5f}, 4.5f, 3}, {{s * 12, -15, 2.5f}, 4, 2}}, 10, 3));
-        // Arm from the shoulder, bent a little at the elbow, to the hand.
-        body.append(tube({{{s * 20, 1, 146}, 5.5f, 5.5f},
-                          {{s * 25, 2, 122}, 4.6f, 4.6f},
-                          {{s * 27, 0, 98}, 3.6f, 3.4f},
-                          {{s * 28, -1, 93}, 2.4f, 3.6f},
-                          {{s * 28.5f, -2, 80}, 2, 3.4f}},
-                         10, 4));
     }
     // Torso from the hips to the shoulders and the neck.
-    body.append(tube({{{0, 0, 86}, 13, 9},
+    body.append(tube({{{0, 0, 84}, 15, 9.5f},
                       {{0, 0, 98}, 17.5f, 10.5f},
                       {{0, 0.5f, 112}, 14.5f, 9},
                       {{0, 0, 128}, 17, 10.5f},
-                      {{0, 0.5f, 143}, 21, 9.5f},
+                      {{0, 0.5f, 143}, 22, 9.5f},
                       {{0, 1, 149}, 14, 7.5f},
-                      {{0, 1, 156}, 5, 5},
-                      {{0, 0, 162}, 5, 5}},
-                     16, 3));
+                      {{0, 1, 156}, 6, 6},
+                      {{0, 0, 162}, 5.5f, 5.5f}},
+                     18, 3));
     // The head, scaled from the shared head model (chin to crown about 200 units, facing -y).
-    Mesh head = head_mesh(20, 16);
+    Mesh head = head_mesh(22, 16);
     V3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
     for (V3 v : head.vertices) {
         lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
         hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
     }
-    float k = 24 / (hi.z - lo.z);
+    float k = 26 / (hi.z - lo.z);
     head.translate({-(lo.x + hi.x) / 2, -(lo.y + hi.y) / 2, -lo.z});
     head.scale({k, k, k});
     head.translate({0, -0.5f, 158});

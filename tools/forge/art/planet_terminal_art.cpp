@@ -21,7 +21,7 @@ namespace art {
 namespace {
 
 constexpr int RAMP_FIRST = 1, RAMP_LAST = 200;  // heights of the scan, drawn as these colours
-constexpr int RAMP_BRIGHT = 80;                  // the ramp reaches pale cyan here and then runs on to white
+constexpr int RAMP_BRIGHT = 64;                  // the ramp reaches pale cyan here and then runs on to white
 constexpr int TEXT = 246;
 const Rgb TEXT_COLOUR = rgb8(110, 255, 140);
 // The display window the screens type into and the scan draws in (inclusive corners).
@@ -87,7 +87,7 @@ int type_text(Picture& picture, const VfnFont& font, int x, int y, std::string_v
 
 void put_scanner_ramp(Palette& palette)
 {
-    // The scan's terrain lies mostly between heights 10 and 80, so the ramp climbs fast there and then
+    // The scan's terrain lies mostly between heights 5 and 65, so the ramp climbs fast there and then
     // runs on to white for the few peaks above.
     put_ramp(palette, RAMP_FIRST, RAMP_BRIGHT - RAMP_FIRST + 1,
              {rgb8(0, 30, 12), rgb8(0, 80, 34), rgb8(10, 140, 64), rgb8(20, 196, 124), rgb8(70, 228, 214),
@@ -247,7 +247,7 @@ void paint_greeting(Picture& picture, const VfnFont& font)
 
 // Heights for a scan of 10 x 10 neighbouring samples: hills a few samples across on a rolling base, so
 // every patch the scan reads has relief, with ridges and basins between them. The scan lifts each sample
-// by twice its height, and heights about 10..90 keep the turning patch inside the window.
+// by twice its height, and heights about 5..75 keep the turning patch inside the window.
 Picture scan_heights(const Palette& palette)
 {
     Picture map(320, 200);
