@@ -5,6 +5,7 @@
 // it, and the text colour 246 is a bright phosphor green outside the ramp.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "tools/forge/art/engine_view.h"
 #include "tools/forge/art/lettering.h"
@@ -355,6 +356,16 @@ SceneArt make_terminal_scene()
     for (int i = 0; i < 4; ++i)
         type_text(results, font, 40, 40 + 20 * i, lines[i], TEXT, true);
     art.preview("results", to_rgb(results));
+    // Every character of the font at 1:1, in rows as the screens space their lines.
+    Picture specimen(240, 4 * 20);
+    specimen.palette = palette;
+    for (int row = 0; row < 4; ++row) {
+        std::string line;
+        for (int code = 32 + row * 24; code < std::min(127, 32 + (row + 1) * 24); ++code)
+            line += static_cast<char>(code);
+        type_text(specimen, font, 4, 4 + row * 20, line, TEXT, true);
+    }
+    art.preview("digital.vfn", to_rgb(specimen));
     Picture capture = empty;
     type_text(capture, font, 40, 40, "Prepare to capture specimen", TEXT, true);
     art.preview("capture", to_rgb(capture));
