@@ -58,11 +58,16 @@ Mesh tube(const std::vector<Joint>& joints, int around, int steps_per_bone)
             mesh.faces.push_back({at(r, a), at(r, a + 1), at(r + 1, a + 1)});
             mesh.faces.push_back({at(r, a), at(r + 1, a + 1), at(r + 1, a)});
         }
+    // Caps on their own copies of the end rings: sharing them would bend the sides' smooth normals
+    // toward the cap and draw a dark band where a tube meets the body.
     for (int end : {0, rings - 1}) {
+        uint16_t first = static_cast<uint16_t>(mesh.vertices.size());
+        for (int a = 0; a < around; ++a)
+            mesh.vertices.push_back(mesh.vertices[at(end, a)]);
         uint16_t c = static_cast<uint16_t>(mesh.vertices.size());
         mesh.vertices.push_back(path[end].at);
         for (int a = 0; a < around; ++a)
-            mesh.faces.push_back({c, at(end, a), at(end, a + 1)});
+            mesh.faces.push_back({c, static_cast<uint16_t>(first + a), static_cast<uint16_t>(first + (a + 1) % around)});
     }
     // Wind every face counter-clockwise seen from outside: away from the path's nearest point.
     for (auto& face : mesh.faces) {
@@ -85,8 +90,8 @@ Mesh figure()
     for (float s : {1.0f, -1.0f}) {
         // Leg from the hip down to the ankle, then the foot from the heel to the toes.
         // The leg's top end lies inside the hips, so that no cap shows.
-        body.append(tube({{{s * 9, 0, 104}, 8.5f, 9},
-                          {{s * 10, 0, 92}, 9.5f, 10},
+        body.append(tube({{{s * 8.5f, 0, 110}, 7.5f, 8.5f},
+                          {{s * 9.5f, 0, 94}, 9.5f, 10},
                           {{s * 10.5f, -0.5f, 74}, 7.5f, 8},
                           {{s * 11, -1, 51}, 5.5f, 6},
                           {{s * 11, 1, 36}, 5.5f, 6.5f},
@@ -102,8 +107,8 @@ Mesh figure()
                          12, 4));
     }
     // Torso from the hips to the shoulders and the neck.
-    body.append(tube({{{0, 0, 84}, 15, 9.5f},
-                      {{0, 0, 98}, 17.5f, 10.5f},
+    body.append(tube({{{0, 0, 97}, 16.5f, 10},
+                      {{0, 0, 102}, 17.5f, 10.5f},
                       {{0, 0.5f, 112}, 14.5f, 9},
                       {{0, 0, 128}, 17, 10.5f},
                       {{0, 0.5f, 143}, 22, 9.5f},
