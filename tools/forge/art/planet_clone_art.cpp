@@ -17,7 +17,7 @@ constexpr float PI = 3.14159265f;
 
 // The figure faces -y and stands on z = 0, about 182 units tall. The scene swings the camera up to 45
 // units sideways, 20 to 40 closer and 35 up and down; from every point of that swing the figure is whole.
-const SceneCamera CLONE_CAMERA{{0, -235, 100}, {0, 0, 90}, 50};
+const SceneCamera CLONE_CAMERA{{0, -245, 100}, {0, 0, 96}, 50};
 
 struct Joint {
     V3 at;
@@ -58,11 +58,16 @@ Mesh tube(const std::vector<Joint>& joints, int around, int steps_per_bone)
             mesh.faces.push_back({at(r, a), at(r, a + 1), at(r + 1, a + 1)});
             mesh.faces.push_back({at(r, a), at(r + 1, a + 1), at(r + 1, a)});
         }
+    // Caps on their own copies of the end rings: sharing them would bend the sides' smooth normals
+    // toward the cap and draw a dark band where a tube meets the body.
     for (int end : {0, rings - 1}) {
+        uint16_t first = static_cast<uint16_t>(mesh.vertices.size());
+        for (int a = 0; a < around; ++a)
+            mesh.vertices.push_back(mesh.vertices[at(end, a)]);
         uint16_t c = static_cast<uint16_t>(mesh.vertices.size());
         mesh.vertices.push_back(path[end].at);
         for (int a = 0; a < around; ++a)
-            mesh.faces.push_back({c, at(end, a), at(end, a + 1)});
+            mesh.faces.push_back({c, static_cast<uint16_t>(first + a), static_cast<uint16_t>(first + (a + 1) % around)});
     }
     // Wind every face counter-clockwise seen from outside: away from the path's nearest point.
     for (auto& face : mesh.faces) {
@@ -84,39 +89,41 @@ Mesh figure()
     Mesh body;
     for (float s : {1.0f, -1.0f}) {
         // Leg from the hip down to the ankle, then the foot from the heel to the toes.
-        body.append(tube({{{s * 10, 0, 97}, 9.5f, 10},
+        // The leg's top end lies inside the hips, so that no cap shows.
+        body.append(tube({{{s * 8.5f, 0, 110}, 7.5f, 8.5f},
+                          {{s * 9.5f, 0, 94}, 9.5f, 10},
                           {{s * 10.5f, -0.5f, 74}, 7.5f, 8},
                           {{s * 11, -1, 51}, 5.5f, 6},
                           {{s * 11, 1, 36}, 5.5f, 6.5f},
                           {{s * 11, 2, 9}, 3.2f, 3.5f}},
+                         14, 4));
+        body.append(tube({{{s * 11, 6, 4}, 3.5f, 3}, {{s * 11.5f, -4, 3.5f}, 4.5f, 3}, {{s * 12, -15, 2.5f}, 4, 2}}, 12, 3));
+        // Arm from the shoulder, held a little away from the body and bent at the elbow, to the hand.
+        body.append(tube({{{s * 21, 1, 146}, 6, 6},
+                          {{s * 28, 3, 121}, 4.6f, 4.6f},
+                          {{s * 33, 1, 98}, 3.6f, 3.4f},
+                          {{s * 34.5f, 0, 93}, 2.4f, 3.8f},
+                          {{s * 37, -1, 80}, 2, 3.6f}},
                          12, 4));
-        body.append(tube({{{s * 11, 6, 4}, 3.5f, 3}, {{s * 11.5f, -4, 3.5f}, 4.5f, 3}, {{s * 12, -15, 2.5f}, 4, 2}}, 10, 3));
-        // Arm from the shoulder, bent a little at the elbow, to the hand.
-        body.append(tube({{{s * 20, 1, 146}, 5.5f, 5.5f},
-                          {{s * 25, 2, 122}, 4.6f, 4.6f},
-                          {{s * 27, 0, 98}, 3.6f, 3.4f},
-                          {{s * 28, -1, 93}, 2.4f, 3.6f},
-                          {{s * 28.5f, -2, 80}, 2, 3.4f}},
-                         10, 4));
     }
     // Torso from the hips to the shoulders and the neck.
-    body.append(tube({{{0, 0, 86}, 13, 9},
-                      {{0, 0, 98}, 17.5f, 10.5f},
+    body.append(tube({{{0, 0, 97}, 16.5f, 10},
+                      {{0, 0, 102}, 17.5f, 10.5f},
                       {{0, 0.5f, 112}, 14.5f, 9},
                       {{0, 0, 128}, 17, 10.5f},
-                      {{0, 0.5f, 143}, 21, 9.5f},
+                      {{0, 0.5f, 143}, 22, 9.5f},
                       {{0, 1, 149}, 14, 7.5f},
-                      {{0, 1, 156}, 5, 5},
-                      {{0, 0, 162}, 5, 5}},
-                     16, 3));
+                      {{0, 1, 156}, 6, 6},
+                      {{0, 0, 162}, 5.5f, 5.5f}},
+                     18, 3));
     // The head, scaled from the shared head model (chin to crown about 200 units, facing -y).
-    Mesh head = head_mesh(20, 16);
+    Mesh head = head_mesh(22, 16);
     V3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
     for (V3 v : head.vertices) {
         lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
         hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
     }
-    float k = 24 / (hi.z - lo.z);
+    float k = 26 / (hi.z - lo.z);
     head.translate({-(lo.x + hi.x) / 2, -(lo.y + hi.y) / 2, -lo.z});
     head.scale({k, k, k});
     head.translate({0, -0.5f, 158});

@@ -5,6 +5,7 @@
 // it, and the text colour 246 is a bright phosphor green outside the ramp.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "tools/forge/art/engine_view.h"
 #include "tools/forge/art/lettering.h"
@@ -21,6 +22,7 @@ namespace art {
 namespace {
 
 constexpr int RAMP_FIRST = 1, RAMP_LAST = 200;  // heights of the scan, drawn as these colours
+constexpr int RAMP_BRIGHT = 64;                  // the ramp reaches pale cyan here and then runs on to white
 constexpr int TEXT = 246;
 const Rgb TEXT_COLOUR = rgb8(110, 255, 140);
 // The display window the screens type into and the scan draws in (inclusive corners).
@@ -86,18 +88,18 @@ int type_text(Picture& picture, const VfnFont& font, int x, int y, std::string_v
 
 void put_scanner_ramp(Palette& palette)
 {
-    // The scan's terrain lies mostly between heights 10 and 90, so the ramp climbs fast there and then
+    // The scan's terrain lies mostly between heights 5 and 65, so the ramp climbs fast there and then
     // runs on to white for the few peaks above.
-    put_ramp(palette, RAMP_FIRST, 100,
+    put_ramp(palette, RAMP_FIRST, RAMP_BRIGHT - RAMP_FIRST + 1,
              {rgb8(0, 30, 12), rgb8(0, 80, 34), rgb8(10, 140, 64), rgb8(20, 196, 124), rgb8(70, 228, 214),
               rgb8(170, 246, 250)});
-    put_ramp(palette, 101, RAMP_LAST - 100, {rgb8(174, 247, 250), rgb8(255, 255, 255)});
+    put_ramp(palette, RAMP_BRIGHT + 1, RAMP_LAST - RAMP_BRIGHT, {rgb8(176, 248, 250), rgb8(255, 255, 255)});
 }
 
-// The colour of a ramp index, a fraction 0..1 along the ramp.
+// The ramp entry at a level 0..1 from its darkest green to its pale cyan.
 uint8_t ramp_index(float level)
 {
-    return static_cast<uint8_t>(RAMP_FIRST + std::lround(std::clamp(level, 0.0f, 1.0f) * (RAMP_LAST - RAMP_FIRST)));
+    return static_cast<uint8_t>(RAMP_FIRST + std::lround(std::clamp(level, 0.0f, 1.0f) * (RAMP_BRIGHT - RAMP_FIRST)));
 }
 
 // ---- The terminal picture --------------------------------------------------------------------------------
@@ -208,7 +210,7 @@ void paint_greeting(Picture& picture, const VfnFont& font)
             uint8_t c = 0;
             // The scan grid: dim lines every 16 pixels, a brighter sweep across the planet.
             if ((x - WIN_LEFT) % 16 == 8 || (y - WIN_TOP) % 16 == 8)
-                c = ramp_index(0.08f);
+                c = ramp_index(0.16f);
             float dx = (px - cx) / radius, dy = (py - cy) / radius, r2 = dx * dx + dy * dy;
             if (r2 < 1) {
                 float nz = std::sqrt(1 - r2);
@@ -246,7 +248,7 @@ void paint_greeting(Picture& picture, const VfnFont& font)
 
 // Heights for a scan of 10 x 10 neighbouring samples: hills a few samples across on a rolling base, so
 // every patch the scan reads has relief, with ridges and basins between them. The scan lifts each sample
-// by twice its height, and heights about 10..90 keep the turning patch inside the window.
+// by twice its height, and heights about 5..75 keep the turning patch inside the window.
 Picture scan_heights(const Palette& palette)
 {
     Picture map(320, 200);
@@ -254,9 +256,9 @@ Picture scan_heights(const Palette& palette)
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
             float base = fractal_noise(x / 60.0f, y / 60.0f, 0, 3, 0.5f, 861);
-            float hills = fractal_noise(x / 9.0f, y / 9.0f, 0, 3, 0.5f, 862);
-            float ridges = ridged_noise(x / 14.0f, y / 14.0f, 0, 3, 0.5f, 863);
-            float h = 30 + 18 * base + 12 * hills + 30 * ridges * ridges;
+            float hills = fractal_noise(x / 5.0f, y / 5.0f, 0, 3, 0.5f, 862);
+            float ridges = ridged_noise(x / 8.0f, y / 8.0f, 0, 3, 0.5f, 863);
+            float h = 12 + 10 * base + 14 * hills + 38 * ridges * ridges;
             map.at(x, y) = static_cast<uint8_t>(std::clamp(std::lround(h), long(RAMP_FIRST + 4), long(RAMP_LAST)));
         }
     return map;
@@ -354,6 +356,16 @@ SceneArt make_terminal_scene()
     for (int i = 0; i < 4; ++i)
         type_text(results, font, 40, 40 + 20 * i, lines[i], TEXT, true);
     art.preview("results", to_rgb(results));
+    // Every character of the font at 1:1, in rows as the screens space their lines.
+    Picture specimen(240, 4 * 20);
+    specimen.palette = palette;
+    for (int row = 0; row < 4; ++row) {
+        std::string line;
+        for (int code = 32 + row * 24; code < std::min(127, 32 + (row + 1) * 24); ++code)
+            line += static_cast<char>(code);
+        type_text(specimen, font, 4, 4 + row * 20, line, TEXT, true);
+    }
+    art.preview("digital.vfn", to_rgb(specimen));
     Picture capture = empty;
     type_text(capture, font, 40, 40, "Prepare to capture specimen", TEXT, true);
     art.preview("capture", to_rgb(capture));
