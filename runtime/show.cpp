@@ -4,6 +4,7 @@
 #include "parts/cues.h"
 #include "parts/morph_part.h"
 #include "parts/opening_part.h"
+#include "parts/planet_scan_part.h"
 #include "runtime/sound.h"
 #include "toolkit/graphics.h"
 
@@ -35,4 +36,5 @@ void run_show()
     free_block(work_block);
     work_block = nullptr;
     run_morph_part();
+    run_planet_scan_part();
 }

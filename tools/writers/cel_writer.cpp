@@ -1,6 +1,7 @@
 #include "tools/writers/cel_writer.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -15,8 +16,9 @@ void put_le(std::vector<uint8_t>& out, uint32_t value, int bytes)
 std::vector<uint8_t> encode_cel(int width, int height, std::span<const uint8_t> pixels,
                                 std::span<const uint8_t, 768> palette)
 {
-    if (width < 0 || height < 0 || width > 65535 || height > 65535 ||
-        pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+    if (width < 0 || height < 0 || width > MAX_CEL_SIDE || height > MAX_CEL_SIDE)
+        throw std::invalid_argument("CEL picture: width and height must be 0.." + std::to_string(MAX_CEL_SIDE));
+    if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
         throw std::invalid_argument("CEL picture sizes do not match its pixels");
     std::vector<uint8_t> out;
     put_le(out, 0x9119, 2);

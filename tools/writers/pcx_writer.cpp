@@ -1,6 +1,7 @@
 #include "tools/writers/pcx_writer.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -29,8 +30,9 @@ void encode_line(std::vector<uint8_t>& out, std::span<const uint8_t> line)
 std::vector<uint8_t> encode_pcx(int width, int height, std::span<const uint8_t> pixels,
                                 std::span<const uint8_t, 768> palette_rgb8)
 {
-    if (width < 1 || height < 1 || width > 65535 || height > 65535 ||
-        pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+    if (width < 1 || height < 1 || width > MAX_PCX_SIDE || height > MAX_PCX_SIDE)
+        throw std::invalid_argument("PCX picture: width and height must be 1.." + std::to_string(MAX_PCX_SIDE));
+    if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
         throw std::invalid_argument("PCX picture sizes do not match its pixels");
     std::vector<uint8_t> out{10, 5, 1, 8};
     put_u16(out, 0);

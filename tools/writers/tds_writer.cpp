@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -32,8 +34,18 @@ enum ChunkId : uint16_t {
     NODE_ID = 0xB030,
 };
 
+// Vertex, mapping and face counts are 16-bit in the file.
+void check_count(size_t count, const char* what)
+{
+    if (count > 65535)
+        throw std::length_error(std::string("3DS mesh: more than 65535 ") + what);
+}
+
 void write_mesh(TdsChunkWriter& out, const TdsMesh& mesh)
 {
+    check_count(mesh.vertices.size(), "vertices");
+    check_count(mesh.texcoords.size(), "mapping coordinates");
+    check_count(mesh.faces.size(), "faces");
     out.begin(TRIANGLE_MESH);
     out.begin(VERTEX_LIST);
     out.u16(static_cast<uint16_t>(mesh.vertices.size()));

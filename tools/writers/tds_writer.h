@@ -88,6 +88,7 @@ struct TdsScene {
     float master_scale = 1;
 };
 
+// Throws std::length_error for a mesh with more than 65535 vertices, mapping coordinates or faces.
 std::vector<uint8_t> write_tds(const TdsScene& scene);
 bool write_tds_file(const std::filesystem::path& path, const TdsScene& scene);
 

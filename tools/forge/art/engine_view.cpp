@@ -22,6 +22,14 @@ EngineStage::EngineStage(std::span<const uint8_t> scene_file) : lock_(engine_mut
     alloc_edge_tables(200);
 }
 
+EngineStage::EngineStage() : lock_(engine_mutex())
+{
+    clear_scene();
+    set_two_sided(0);
+    set_light_scale(64);
+    alloc_edge_tables(200);
+}
+
 EngineStage::~EngineStage()
 {
     free_edge_tables();

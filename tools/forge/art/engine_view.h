@@ -23,6 +23,8 @@ namespace art {
 class EngineStage {
 public:
     explicit EngineStage(std::span<const uint8_t> scene_file);
+    // No scene: holds the engine and the toolkit for 2D drawing with the fillers and text.
+    EngineStage();
     ~EngineStage();
     EngineStage(const EngineStage&) = delete;
     EngineStage& operator=(const EngineStage&) = delete;

@@ -1,6 +1,7 @@
 // The four library files "kestle.000" to "kestle.003", one per part: each packs every member made by the
 // scene makers registered for it; the previews go to preview/ beside it. A library that no maker has
 // registered for yet is not written.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -36,7 +37,11 @@ void make_library(const std::filesystem::path& outdir, const std::string& librar
     std::vector<LibraryMemberData> members;
     for (const art::SceneArt& scene : scenes)
         for (const art::Member& member : scene.members) {
-            if (!names.insert(member.name).second)
+            // The show looks members up in upper case: names differing only in case would shadow each other.
+            std::string key = member.name;
+            for (char& c : key)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (!names.insert(key).second)
                 throw std::runtime_error(library + ": two members named " + member.name);
             members.push_back({member.name, member.bytes});
         }

@@ -21,6 +21,19 @@ float fov_for_lens(float lens)
 
 std::vector<uint8_t> encode_scene(const std::vector<SceneObject>& objects, const SceneCamera& camera)
 {
+    // The show loads a scene into fixed tables: 99 objects (slot 99 takes the camera's nodes), 10,000
+    // faces and 65,536 vertices with 16-bit indices.
+    size_t faces = 0, vertices = 0;
+    for (const SceneObject& object : objects) {
+        faces += object.mesh.faces.size();
+        vertices += object.mesh.vertices.size();
+    }
+    if (objects.size() > MAX_SCENE_OBJECTS)
+        throw std::length_error("3ds: more than " + std::to_string(MAX_SCENE_OBJECTS) + " objects");
+    if (faces > MAX_SCENE_FACES)
+        throw std::length_error("3ds: more than " + std::to_string(MAX_SCENE_FACES) + " faces");
+    if (vertices > MAX_SCENE_VERTEX_COUNT)
+        throw std::length_error("3ds: more than " + std::to_string(MAX_SCENE_VERTEX_COUNT) + " vertices");
     TdsScene scene;
     for (const SceneObject& object : objects) {
         if (object.name.size() > 10)

@@ -26,6 +26,11 @@ struct SceneCamera {
     ViewCamera view() const { return {position, target, fov_for_lens(lens)}; }
 };
 
+// What the show's scene tables hold.
+inline constexpr size_t MAX_SCENE_OBJECTS = 99, MAX_SCENE_FACES = 10000, MAX_SCENE_VERTEX_COUNT = 65536;
+
+// Throws std::invalid_argument for a name longer than 10 characters, std::length_error for a scene the
+// show's tables cannot hold.
 std::vector<uint8_t> encode_scene(const std::vector<SceneObject>& objects, const SceneCamera& camera);
 
 // Texture coordinates of one face's corners a, b, c, in texels.

@@ -1,0 +1,272 @@
+// The whole planet-scan part with the forged data under the virtual clock, checked frame by frame as a
+// viewer would: the globe's length, the scan inside its window, the fly-by's end on its cue, the growing
+// figure, the black and silent end; and golden frames of each scene. When a change of picture is meant,
+// run this test with KESTLE_PRINT_GOLDEN=1, look at the frames (kestle-record) and paste the table it prints.
+#include "parts/clone_scene.h"
+#include "parts/cues.h"
+#include "parts/globe_scene.h"
+#include "parts/landscape_scan.h"
+#include "parts/planet_scan_part.h"
+#include "parts/ship_scene.h"
+#include "parts/terminal_screens.h"
+#include "platform/clock.h"
+#include "platform/music.h"
+#include "runtime/frame_lock.h"
+#include "runtime/frame_pacing.h"
+#include "runtime/show.h"
+#include "runtime/sound.h"
+#include "runtime/stages.h"
+#include "runtime/tick_clock.h"
+#include "tests/support/child_process.h"
+#include "toolkit/graphics.h"
+#include "toolkit/palette.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstring>
+#include <map>
+
+namespace {
+
+enum class Scene { globe, scan, ship, clone };
+
+uint8_t g_screen[320 * 200];
+Palette g_shown{};
+
+void capture_palette(int start, int end, const Palette& palette)
+{
+    std::memcpy(&g_shown[start * 3], &palette[start * 3], static_cast<size_t>(end - start + 1) * 3);
+}
+
+struct PartFrame {
+    Scene scene;
+    uint64_t ms;
+    int stage, stage_ticks, song;
+    uint64_t hash;  // the picture as shown: each pixel's colour
+    int lit_pixels;  // pixels not black
+    std::vector<uint8_t> screen;
+};
+
+struct PartRun {
+    std::vector<PartFrame> frames;
+    int song_after_results = 0;  // when the scan results were done
+    int song_after_clone_loop = 0;
+    int final_volume = -1;
+    Palette final_palette{};
+    uint64_t globe_end_ms = 0, globe_start_ms = 0;
+
+    std::vector<const PartFrame*> of(Scene scene) const
+    {
+        std::vector<const PartFrame*> selected;
+        for (const PartFrame& f : frames)
+            if (f.scene == scene)
+                selected.push_back(&f);
+        return selected;
+    }
+};
+
+uint64_t shown_hash()
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (uint8_t index : g_screen)
+        for (int k = 0; k < 3; ++k) {
+            hash ^= g_shown[index * 3 + k];
+            hash *= 1099511628211ull;
+        }
+    return hash;
+}
+
+PartFrame observe(Scene scene)
+{
+    PartFrame f{};
+    f.scene = scene;
+    f.ms = clock_now_ms();
+    f.stage = stage;
+    f.stage_ticks = stage_ticks;
+    const MusicPosition p = heard_music_position();
+    f.song = p.order < 0 ? -65 : p.order * 64 + p.row;
+    f.hash = shown_hash();
+    for (uint8_t index : g_screen)
+        f.lit_pixels += g_shown[index * 3] + g_shown[index * 3 + 1] + g_shown[index * 3 + 2] > 0;
+    if (scene == Scene::scan)
+        f.screen.assign(g_screen, g_screen + sizeof g_screen);
+    return f;
+}
+
+// The windowed program's sound start-up, then the part in its order, once per process.
+const PartRun& part_run()
+{
+    static PartRun run = [] {
+        PartRun r;
+        if (chdir(forged_data_dir().c_str()) != 0)
+            ADD_FAILURE() << "no forged data at " << forged_data_dir();
+        use_virtual_clock();
+        create_frame_lock();
+        init_graphics(g_screen, 320, 200, VIDEO_WINDOWED);
+        set_palette_hook(capture_palette);
+        set_show_program(SHOW_WINDOWED);
+        set_clip(0, 0, 320, 200);
+        start_sound();
+        auto watch = [&r](Scene scene) { set_frame_observer([&r, scene] { r.frames.push_back(observe(scene)); }); };
+
+        set_up_planet_scan_part();
+        r.globe_start_ms = clock_now_ms();
+        watch(Scene::globe);
+        run_globe_scene();
+        r.globe_end_ms = clock_now_ms();
+        end_globe_scene();
+        show_terminal_intro();
+        show_scanning();
+        watch(Scene::scan);
+        run_landscape_scan();
+        show_scan_results();
+        r.song_after_results = song_position();
+        watch(Scene::ship);
+        run_ship_scene();
+        show_capture_order();
+        watch(Scene::clone);
+        reset_draw_target();
+        clear_target(0);
+        {
+            FrameLockGuard lock;
+            set_up_clone_scene();
+        }
+        while (stage < 1)
+            run_frame(clone_frame);
+        r.song_after_clone_loop = song_position();
+        set_frame_observer({});
+        end_clone_scene();
+        tear_down_planet_scan_part();
+        r.final_volume = SDIGetVolume();
+        r.final_palette = g_shown;
+        stop_sound();
+        use_real_clock();
+        return r;
+    }();
+    return run;
+}
+
+void check_globe_time(const PartRun& run)
+{
+    const auto globe = run.of(Scene::globe);
+    ASSERT_FALSE(globe.empty());
+    EXPECT_GE(globe.back()->stage, 1);
+    EXPECT_GE(globe.back()->stage_ticks, 2192);
+    // 2191 ticks and the idle one, at 64 ticks a second, with a frame's slack.
+    const double seconds = (run.globe_end_ms - run.globe_start_ms) / 1000.0;
+    EXPECT_NEAR(seconds, 2192 / 64.0015, 0.1);
+    for (size_t i = 1; i < globe.size(); ++i)
+        ASSERT_GE(globe[i]->stage_ticks, globe[i - 1]->stage_ticks);
+    // The last frames fade to black.
+    EXPECT_EQ(globe.back()->lit_pixels, 0);
+    EXPECT_GT(globe[globe.size() / 2]->lit_pixels, 0);
+}
+
+void check_scan_window(const PartRun& run)
+{
+    const auto scan = run.of(Scene::scan);
+    ASSERT_GT(scan.size(), 100u);
+    const std::vector<uint8_t>& first = scan.front()->screen;
+    for (const PartFrame* f : scan) {
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const bool inside = x >= TERMINAL_LEFT && x <= TERMINAL_RIGHT && y >= TERMINAL_TOP && y <= TERMINAL_BOTTOM;
+                if (!inside) {
+                    ASSERT_EQ(f->screen[y * 320 + x], first[y * 320 + x]) << x << "," << y << " at " << f->ms;
+                }
+            }
+    }
+    EXPECT_EQ(scan.back()->stage, 1);
+    EXPECT_GT(scan.back()->song, LANDSCAPE_SCAN_END_AFTER);
+    EXPECT_LE(scan[scan.size() - 2]->song, LANDSCAPE_SCAN_END_AFTER + 1);
+    // The results waited for their last line's cue.
+    EXPECT_GE(run.song_after_results, SCAN_RESULT_LINES_AT.back());
+}
+
+void check_fly_by_end(const PartRun& run)
+{
+    const auto ship = run.of(Scene::ship);
+    ASSERT_GT(ship.size(), 100u);
+    for (size_t i = 0; i + 1 < ship.size(); ++i)
+        ASSERT_EQ(ship[i]->stage, 0) << ship[i]->ms;
+    EXPECT_EQ(ship.back()->stage, 1);
+    EXPECT_GT(ship.back()->song, SHIP_END_AFTER);
+    EXPECT_LE(ship[ship.size() - 2]->song, SHIP_END_AFTER + 1);
+}
+
+void check_figure_and_end(const PartRun& run)
+{
+    const auto clone = run.of(Scene::clone);
+    ASSERT_GT(clone.size(), 100u);
+    // More of the figure shows as the faces come in; the swinging camera changes the outline a little.
+    const PartFrame* early = clone[10];
+    const PartFrame* later = clone[clone.size() / 2];
+    EXPECT_LT(early->lit_pixels, later->lit_pixels);
+    EXPECT_LT(early->stage_ticks, later->stage_ticks);
+    EXPECT_EQ(clone.back()->stage, 1);
+    EXPECT_GT(run.song_after_clone_loop, CLONE_END_AFTER);
+    EXPECT_EQ(run.final_volume, 0);
+    EXPECT_EQ(run.final_palette, Palette{});
+}
+
+void check_golden_frames(const PartRun& run)
+{
+    struct Golden {
+        Scene scene;
+        int frame;  // index among the scene's frames
+        const char* what;
+        uint64_t hash;
+    };
+    const Golden golden[] = {
+        {Scene::globe, 200, "globe: cruising past the Earth", 0x793e7f9ca1123f77ull},  // 2858 ms, stage_ticks 182
+        {Scene::globe, 1200, "globe: the turns", 0x076a1d144e57038bull},                // 17143 ms, stage_ticks 1096
+        {Scene::scan, 50, "scan: tipping", 0x3690353d893ffa00ull},                      // 41431 ms, stage_ticks 45
+        {Scene::scan, 2000, "scan: spinning", 0x6e829cef13206618ull},                   // 69287 ms, stage_ticks 1961
+        {Scene::ship, 300, "fly-by: the camera swings", 0x2e18b1029a5cc744ull},        // 111816 ms, stage_ticks 301
+        {Scene::ship, 3000, "fly-by: cruising", 0xc2434dce0fc93168ull},                 // 150387 ms, stage_ticks 3001
+        {Scene::clone, 100, "cloning: growing", 0x73db5656a7cbc12eull},                 // 211260 ms, stage_ticks 90
+        {Scene::clone, 2500, "cloning: whole", 0xb1622cd9722fbddbull},                  // 245544 ms, stage_ticks 2285
+    };
+    const bool print = std::getenv("KESTLE_PRINT_GOLDEN") != nullptr;
+    const char* names[] = {"globe", "scan", "ship", "clone"};
+    for (const Golden& g : golden) {
+        const auto frames = run.of(g.scene);
+        ASSERT_LT(static_cast<size_t>(g.frame), frames.size()) << g.what;
+        const PartFrame& f = *frames[static_cast<size_t>(g.frame)];
+        if (print)
+            std::printf("        {Scene::%s, %d, \"%s\", 0x%016" PRIx64 "ull},  // %" PRIu64 " ms, stage_ticks %d\n",
+                        names[static_cast<int>(g.scene)], g.frame, g.what, f.hash, f.ms, f.stage_ticks);
+        else
+            EXPECT_EQ(f.hash, g.hash) << g.what << " has changed";
+    }
+}
+
+}  // namespace
+
+// One run of the part is long under the sanitizers: every check reads the same run.
+TEST(PlanetScanPart, OneRunCheckedFrameByFrame)
+{
+    const PartRun& run = part_run();
+    {
+        SCOPED_TRACE("the globe keeps its own time whatever the music");
+        check_globe_time(run);
+    }
+    {
+        SCOPED_TRACE("the scan turns inside its window until its cue");
+        check_scan_window(run);
+    }
+    {
+        SCOPED_TRACE("the fly-by ends on the first frame after its cue");
+        check_fly_by_end(run);
+    }
+    {
+        SCOPED_TRACE("the figure grows by the ticks and the end is black and silent");
+        check_figure_and_end(run);
+    }
+    {
+        SCOPED_TRACE("each scene looks as it did");
+        check_golden_frames(run);
+    }
+}
