@@ -3,6 +3,7 @@
 #include "formats/library.h"
 #include "parts/cues.h"
 #include "parts/opening_part.h"
+#include "parts/road_part.h"
 #include "runtime/sound.h"
 #include "toolkit/graphics.h"
 
@@ -33,4 +34,8 @@ void run_show()
     run_opening_part();
     free_block(work_block);
     work_block = nullptr;
+    run_road_part();
+    if (g_show_program == SHOW_FULLSCREEN)
+        restore_text_mode();
+    stop_sound();
 }
