@@ -1,40 +1,10 @@
-// The road part's credits: the text, the dissolve that brings each pair in and takes it away, and the
+// The road part's credits: the dissolve that brings each pair in and takes it away, and the
 // sprite-font text that draws it.
 #include "parts/road_part.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-
-// Pairs of lines, upper then lower. The lines stay within 15 characters so that they fit the screen's
-// width in the credits font.
-const std::array<const char*, CREDITS_LINES> credits_text = {
-    "Kestle/2",      "Technology Demo",  //
-    "Sound by",      "libopenmpt",       //
-    "Coding:",       "C++20 on Linux",   //
-    "Software 3D",   "and palettes",     //
-    "3D System:",    "Kestle engine",    //
-    "Hello from",    "the seaside!",     //
-    "Song 1:",       "MIXOLOG.MTM",      //
-    "Song 2:",       "THINGS.S3M",       //
-    "Song 3:",       "ZT-KEL.S3M",       //
-    "Song 4:",       "NAX.S3M",          //
-    "Design:",       "The data forge",   //
-    "Libraries",     "Used:",            //
-    "SDL2  libpng",  "FreeType giflib",  //
-    "The forge",     "Greets",           //
-    "The demoscene", "everywhere",       //
-    "Tracker",       "musicians",        //
-    "Everyone on",   "IRC",              //
-    "libopenmpt",    "and SDL2 folks",   //
-    "FreeType and",  "DejaVu fonts",     //
-    "libpng and",    "giflib keepers",   //
-    "Free software", "communities",      //
-    "Demo parties",  "worldwide",        //
-    "Archivists of", "old demos",        //
-    "Everyone else", "Greets",           //
-    "Thank you",     "for watching",     //
-};
 
 namespace {
 

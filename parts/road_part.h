@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine3d/scene.h"
+#include "parts/road_credits.h"
 #include "toolkit/graphics.h"
 #include "toolkit/map.h"
 #include "toolkit/palette.h"
@@ -84,8 +85,6 @@ int load_gull_uv(int face_count);
 
 // ---- The credits ----
 
-constexpr int CREDITS_LINES = 50;
-extern const std::array<const char*, CREDITS_LINES> credits_text;
 
 constexpr int CREDITS_WIDTH = 320;
 constexpr int CREDITS_HEIGHT = 100;

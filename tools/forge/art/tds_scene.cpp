@@ -40,7 +40,7 @@ std::vector<uint8_t> encode_scene(const std::vector<SceneObject>& objects, const
                                                    0,
                                                    camera.lens}});
     for (const SceneObject& object : objects) {
-        V3 c = object.mesh.centre();
+        V3 c = object.pivot.value_or(object.mesh.centre());
         TdsNode node;
         node.name = object.name;
         node.position_keys.push_back({0, {c.x, c.y, c.z}});

@@ -2,6 +2,7 @@
 // first key puts the object's pivot at its centre (the scenes spin objects about it), and the camera.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace art {
 struct SceneObject {
     std::string name;  // at most 10 characters
     Mesh mesh;
+    std::optional<V3> pivot;  // where the object turns; the middle of its bounding box when none
 };
 
 // The field of view the show's reader gives a camera lens (the last table lens strictly below it).
