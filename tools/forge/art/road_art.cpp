@@ -138,7 +138,7 @@ SceneArt make_road_library()
     Picture gull = quantise(gull_art.texture, palette, GULL_FIRST_ENTRY, GULL_FIRST_ENTRY + GULL_ENTRIES - 1, 0.3f);
     gull.palette = palette;
     art.add_gif("gull.gif", gull);
-    std::vector<uint8_t> scene = encode_scene(gull_art.halves, gull_art.camera);
+    std::vector<uint8_t> scene = encode_scene(gull_art.halves, gull_art.camera, gull_art.pivots);
     Picture backdrop(320, 200);
     backdrop.palette = palette;
     for (int y = 0; y < 200; ++y)

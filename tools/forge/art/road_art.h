@@ -46,7 +46,8 @@ GroundTiles cut_ground(const Picture& ground);
 
 struct GullArt {
     RgbImage texture;                // 256 x 256
-    std::vector<SceneObject> halves;  // object 0 the left half, object 1 the right; each turns about its back
+    std::vector<SceneObject> halves;  // object 0 the left half, object 1 the right
+    std::vector<V3> pivots;           // each half turns about the ridge of the back
     SceneCamera camera;
     std::vector<FaceUv> uv;  // per face of the whole scene, in face order
 };

@@ -175,7 +175,8 @@ GullArt make_gull()
     left.append(mirrored(right_wing()));
     // Both halves turn about the ridge of the back, which the two share.
     const V3 hinge{0, 0, BODY_HALF_HEIGHT};
-    art.halves = {{"GullLeft", left, hinge}, {"GullRight", right, hinge}};
+    art.halves = {{"GullLeft", left}, {"GullRight", right}};
+    art.pivots = {hinge, hinge};
     for (const SceneObject& half : art.halves)
         for (size_t f = 0; f < half.mesh.faces.size(); ++f)
             art.uv.push_back(face_uv(half.mesh, f));

@@ -21,6 +21,15 @@ float fov_for_lens(float lens)
 
 std::vector<uint8_t> encode_scene(const std::vector<SceneObject>& objects, const SceneCamera& camera)
 {
+    std::vector<V3> pivots;
+    for (const SceneObject& object : objects)
+        pivots.push_back(object.mesh.centre());
+    return encode_scene(objects, camera, pivots);
+}
+
+std::vector<uint8_t> encode_scene(const std::vector<SceneObject>& objects, const SceneCamera& camera,
+                                  const std::vector<V3>& pivots)
+{
     TdsScene scene;
     for (const SceneObject& object : objects) {
         if (object.name.size() > 10)
@@ -39,8 +48,9 @@ std::vector<uint8_t> encode_scene(const std::vector<SceneObject>& objects, const
                                                    {camera.target.x, camera.target.y, camera.target.z},
                                                    0,
                                                    camera.lens}});
-    for (const SceneObject& object : objects) {
-        V3 c = object.pivot.value_or(object.mesh.centre());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const SceneObject& object = objects[i];
+        const V3 c = pivots.at(i);
         TdsNode node;
         node.name = object.name;
         node.position_keys.push_back({0, {c.x, c.y, c.z}});

@@ -2,7 +2,6 @@
 // first key puts the object's pivot at its centre (the scenes spin objects about it), and the camera.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@ namespace art {
 struct SceneObject {
     std::string name;  // at most 10 characters
     Mesh mesh;
-    std::optional<V3> pivot;  // where the object turns; the middle of its bounding box when none
 };
 
 // The field of view the show's reader gives a camera lens (the last table lens strictly below it).
@@ -29,6 +27,9 @@ struct SceneCamera {
 };
 
 std::vector<uint8_t> encode_scene(const std::vector<SceneObject>& objects, const SceneCamera& camera);
+// The same with each object's pivot given (pivots[i] for object i) instead of its centre.
+std::vector<uint8_t> encode_scene(const std::vector<SceneObject>& objects, const SceneCamera& camera,
+                                  const std::vector<V3>& pivots);
 
 // Texture coordinates of one face's corners a, b, c, in texels.
 struct FaceUv {
