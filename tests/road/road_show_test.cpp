@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int FPS = 2;
@@ -15,16 +17,17 @@ struct ShowRecording {
     int exit_code = -1;
     std::vector<FrameRow> rows;
     std::vector<uint64_t> hashes;
-    std::vector<bool> black;
+    std::vector<int> brightest;  // the largest colour component in the picture, 0-255
 };
 
-bool all_black(const RecordedFrame& frame)
+int brightest_component(const RecordedFrame& frame)
 {
+    int brightest = 0;
     for (int y = 0; y < frame.height; ++y)
         for (int x = 0; x < frame.width; ++x)
-            if (frame.rgb(x, y) != std::array<uint8_t, 3>{0, 0, 0})
-                return false;
-    return true;
+            for (uint8_t component : frame.rgb(x, y))
+                brightest = std::max<int>(brightest, component);
+    return brightest;
 }
 
 const ShowRecording& show_recording()
@@ -41,7 +44,7 @@ const ShowRecording& show_recording()
             if (!read_recorded_frame(out.path() / name, frame))
                 ADD_FAILURE() << name;
             r.hashes.push_back(picture_hash(frame));
-            r.black.push_back(all_black(frame));
+            r.brightest.push_back(brightest_component(frame));
         }
         return r;
     }();
@@ -83,14 +86,15 @@ TEST(WholeShow, RunsFromTheAnimationToTheRoadPartsFadeAndTheRecordingStopsThere)
     for (size_t i = starts[0] + 1; i < starts[1]; ++i)
         ASSERT_GE(show.rows[i].stage, show.rows[i - 1].stage) << "stages only move forward";
 
-    // The road part runs 51 credits phases and the four-second fade, then the show ends at once: the
-    // recording stops within a second of black.
+    // The road part runs 51 credits phases and the four-second fade, then the show ends at once: the last
+    // frame, at most half a second before the end, is all but black.
     const double road_seconds = (show.rows.back().ms - show.rows[road_start].ms) / 1000.0;
     EXPECT_NEAR(road_seconds, (51 * 677 / 4.0 + 256) / 64.0, 1.5);
-    EXPECT_TRUE(show.black.back()) << "the show ends on black";
-    EXPECT_FALSE(show.black[road_start + 4]) << "the ground shows";
-    for (size_t i = road_start + 4; i + 4 < show.rows.size(); ++i)
-        ASSERT_FALSE(show.black[i]) << "at " << show.rows[i].ms << " ms";
+    EXPECT_LE(show.brightest.back(), 40) << "the show ends fading to black";
+    for (size_t i = road_start + 4; i + 10 < show.rows.size(); ++i)
+        ASSERT_GT(show.brightest[i], 150) << "the ground, the gull and the credits shine at " << show.rows[i].ms << " ms";
+    for (size_t i = show.rows.size() - 6; i < show.rows.size(); ++i)
+        EXPECT_LT(show.brightest[i], show.brightest[i - 1]) << "fading at " << show.rows[i].ms << " ms";
     // Before the fade the road part's pictures change all the time: the ground moves.
     for (size_t i = road_start + 4; i + 10 < show.rows.size(); ++i)
         ASSERT_NE(show.hashes[i], show.hashes[i + 1]) << "at " << show.rows[i].ms << " ms";
