@@ -5,6 +5,7 @@
 #include "parts/morph_part.h"
 #include "parts/opening_part.h"
 #include "parts/planet_scan_part.h"
+#include "parts/road_part.h"
 #include "runtime/sound.h"
 #include "toolkit/graphics.h"
 
@@ -37,4 +38,8 @@ void run_show()
     work_block = nullptr;
     run_morph_part();
     run_planet_scan_part();
+    run_road_part();
+    if (g_show_program == SHOW_FULLSCREEN)
+        restore_text_mode();
+    stop_sound();
 }

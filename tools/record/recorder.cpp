@@ -37,7 +37,9 @@ const char* const USAGE =
     "  Renders the show under a virtual clock into OUTDIR: frame000001.png ... at N frames a second\n"
     "  (default 60) and frames.csv; --wav adds the music as audio.wav, --mp4 a video show.mp4 (ffmpeg).\n"
     "  --data: where the show's data files are (default: the current directory); --seconds: how much to\n"
-    "  record (default 60, less when the show ends first); --from: seconds passed before recording.\n";
+    "  record (default: to the end of the show); --from: seconds passed before recording.\n";
+// No end time: the recording runs until the show ends.
+constexpr uint64_t UNTIL_THE_END = UINT64_MAX;
 
 // The windowed program's screen buffer, and the palette its display shows (set by the palette hook).
 uint8_t g_screen[PIXELS];
@@ -112,7 +114,7 @@ void open_audio(int channels, int rate)
 {
     if (!g.wav.open(g.audio_path.string(), channels, rate))
         g.failed = true;
-    g.audio_limit = audio_frames(g.end_ms - g.start_ms, rate);
+    g.audio_limit = g.end_ms == UNTIL_THE_END ? UINT64_MAX : audio_frames(g.end_ms - g.start_ms, rate);
 }
 
 // Music as the virtual clock's renderer makes it. Its output started at the time of the step before the
@@ -285,7 +287,8 @@ void record_show(const RecordOptions& options)
     }
     std::fprintf(g.csv, "frame,ms,order,row,stage,stage_ticks\n");
     g.start_ms = static_cast<uint64_t>(options.from * 1000 + 0.5);
-    g.end_ms = g.start_ms + std::max<uint64_t>(1, static_cast<uint64_t>(options.seconds * 1000 + 0.5));
+    g.end_ms = options.seconds > 0 ? g.start_ms + std::max<uint64_t>(1, static_cast<uint64_t>(options.seconds * 1000 + 0.5))
+                                   : UNTIL_THE_END;
     g.audio_wanted = options.wav || options.mp4;
     g.audio_path = g.outdir / (options.wav ? "audio.wav" : ".audio-for-mp4.wav");
 

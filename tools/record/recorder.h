@@ -13,7 +13,7 @@
 struct RecordOptions {
     std::string outdir;
     std::string data_dir = ".";
-    double seconds = 60;  // how much of the show to write
+    double seconds = 0;   // how much of the show to write; 0: all of it, to the show's end
     double from = 0;      // seconds of the show passed before writing starts
     int fps = 60;
     bool wav = false;

@@ -21,6 +21,15 @@ float fov_for_lens(float lens)
 
 std::vector<uint8_t> encode_scene(const std::vector<SceneObject>& objects, const SceneCamera& camera)
 {
+    std::vector<V3> pivots;
+    for (const SceneObject& object : objects)
+        pivots.push_back(object.mesh.centre());
+    return encode_scene(objects, camera, pivots);
+}
+
+std::vector<uint8_t> encode_scene(const std::vector<SceneObject>& objects, const SceneCamera& camera,
+                                  const std::vector<V3>& pivots)
+{
     // The show loads a scene into fixed tables: 99 objects (slot 99 takes the camera's nodes), 10,000
     // faces and 65,536 vertices with 16-bit indices.
     size_t faces = 0, vertices = 0;
@@ -52,8 +61,9 @@ std::vector<uint8_t> encode_scene(const std::vector<SceneObject>& objects, const
                                                    {camera.target.x, camera.target.y, camera.target.z},
                                                    0,
                                                    camera.lens}});
-    for (const SceneObject& object : objects) {
-        V3 c = object.mesh.centre();
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const SceneObject& object = objects[i];
+        const V3 c = pivots.at(i);
         TdsNode node;
         node.name = object.name;
         node.position_keys.push_back({0, {c.x, c.y, c.z}});

@@ -32,6 +32,9 @@ inline constexpr size_t MAX_SCENE_OBJECTS = 99, MAX_SCENE_FACES = 10000, MAX_SCE
 // Throws std::invalid_argument for a name longer than 10 characters, std::length_error for a scene the
 // show's tables cannot hold.
 std::vector<uint8_t> encode_scene(const std::vector<SceneObject>& objects, const SceneCamera& camera);
+// The same with each object's pivot given (pivots[i] for object i) instead of its centre.
+std::vector<uint8_t> encode_scene(const std::vector<SceneObject>& objects, const SceneCamera& camera,
+                                  const std::vector<V3>& pivots);
 
 // Texture coordinates of one face's corners a, b, c, in texels.
 struct FaceUv {
