@@ -13,8 +13,10 @@
 
 namespace {
 
-// The mode that VKTSYSTEMFSExitVGA goes back to, taken at every VKTSYSTEMFSSetVGA.
-enum class SavedMode { none, text, graphics };
+// The mode that VKTSYSTEMFSExitVGA goes back to: none before the first VKTSYSTEMFSSetVGA, then the text
+// mode. A mode set while a graphics mode is on (the voxel scene's return to 320 x 200) keeps the text mode
+// as the one to go back to, so that leaving graphics always reaches the console.
+enum class SavedMode { none, text };
 
 // What the video subsystem answers when asked to set an empty mode record.
 constexpr int MODE_REFUSED = 355;
@@ -118,7 +120,7 @@ uint8_t read_input_status(DisplayState& display)
 
 VKTBASE_API uint8_t* VKTSYSTEMFSSetVGA(int16_t width, int16_t height)
 {
-    g_saved_mode = g_graphics ? SavedMode::graphics : SavedMode::text;
+    g_saved_mode = SavedMode::text;
     if (width < VGA_WIDTH)
         return nullptr;
     if (width > VGA_WIDTH)
@@ -147,8 +149,6 @@ VKTBASE_API int VKTSYSTEMFSExitVGA(void)
         return MODE_REFUSED;
     case SavedMode::text:
         leave_graphics();
-        return 0;
-    case SavedMode::graphics:
         return 0;
     }
     return 0;
