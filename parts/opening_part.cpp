@@ -327,7 +327,7 @@ void tear_down_opening_part()
     if (windowed()) {
         free_picture(p.voxel);  // the windowed program has no voxel landscape
     } else {
-        // ---- CALL SITE: run_voxel_scene(); ----
+        run_voxel_scene();
         free_picture(p.voxel);
     }
     free_picture(p.h256);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -20,6 +21,56 @@ struct VirtualClock {
     std::vector<std::pair<int, std::shared_ptr<ClockFollower>>> followers;
     int next_follower_id = 1;
 };
+
+// The pause of the show thread.
+struct ShowHold {
+    std::mutex mutex;
+    std::condition_variable changed;  // held or released
+    std::atomic<std::thread::id> show_thread{};
+    bool held = false;
+    bool waiting = false;
+};
+
+ShowHold& show_hold()
+{
+    static ShowHold& hold = *new ShowHold;  // never destroyed: the keyboard thread uses it until exit
+    return hold;
+}
+
+// Called by the show thread at each sleep and poll: waits there while it is held.
+void wait_while_held()
+{
+    ShowHold& hold = show_hold();
+    if (std::this_thread::get_id() != hold.show_thread.load())
+        return;
+    std::unique_lock lock(hold.mutex);
+    if (!hold.held)
+        return;
+    hold.waiting = true;
+    hold.changed.wait(lock, [&] { return !hold.held; });
+    hold.waiting = false;
+}
+
+// The show thread's sleep on the real clock: a hold that comes meanwhile stops it at once, and the
+// rest of the sleep follows the release.
+void sleep_unless_held(uint32_t ms)
+{
+    using steady = std::chrono::steady_clock;
+    ShowHold& hold = show_hold();
+    std::unique_lock lock(hold.mutex);
+    steady::duration left = std::chrono::milliseconds(ms);
+    while (left > steady::duration::zero()) {
+        steady::time_point deadline = steady::now() + left;
+        if (hold.changed.wait_until(lock, deadline, [&] { return hold.held; })) {
+            left = deadline - steady::now();
+            hold.waiting = true;
+            hold.changed.wait(lock, [&] { return !hold.held; });
+            hold.waiting = false;
+        } else {
+            left = steady::duration::zero();
+        }
+    }
+}
 
 VirtualClock& virtual_clock()
 {
@@ -62,15 +113,19 @@ uint64_t clock_now_ms()
 
 void clock_sleep_ms(uint32_t ms)
 {
-    if (on_virtual_show_thread()) {
+    wait_while_held();
+    if (on_virtual_show_thread())
         advance_virtual_time(ms);
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    else if (std::this_thread::get_id() == show_hold().show_thread.load())
+        sleep_unless_held(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    wait_while_held();
 }
 
 void clock_idle_poll()
 {
+    wait_while_held();
     if (on_virtual_show_thread())
         advance_virtual_time(1);
 }
@@ -79,6 +134,7 @@ void use_virtual_clock()
 {
     VirtualClock& clock = virtual_clock();
     clock.show_thread = std::this_thread::get_id();
+    show_hold().show_thread = clock.show_thread;
     clock.now_ms.store(0);
     clock.on.store(true);
 }
@@ -107,4 +163,36 @@ void unfollow_virtual_clock(int id)
     VirtualClock& clock = virtual_clock();
     std::lock_guard lock(clock.followers_mutex);
     std::erase_if(clock.followers, [id](const auto& entry) { return entry.first == id; });
+}
+
+void claim_show_thread()
+{
+    show_hold().show_thread = std::this_thread::get_id();
+}
+
+void hold_show_thread()
+{
+    ShowHold& hold = show_hold();
+    {
+        std::lock_guard lock(hold.mutex);
+        hold.held = true;
+    }
+    hold.changed.notify_all();  // a sleep under way stops
+}
+
+void release_show_thread()
+{
+    ShowHold& hold = show_hold();
+    {
+        std::lock_guard lock(hold.mutex);
+        hold.held = false;
+    }
+    hold.changed.notify_all();
+}
+
+bool show_thread_waiting()
+{
+    ShowHold& hold = show_hold();
+    std::lock_guard lock(hold.mutex);
+    return hold.waiting;
 }

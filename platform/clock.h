@@ -33,3 +33,15 @@ using ClockFollower = std::function<void(uint64_t now_ms)>;
 // Returns an id for unfollow_virtual_clock.
 int follow_virtual_clock(ClockFollower follower);
 void unfollow_virtual_clock(int id);
+
+// Holding the show thread (the full-screen program's pause). A thread cannot be stopped safely at an
+// arbitrary point, so the show thread stops itself: while it is held, its next sleep or poll (every frame
+// has one) waits until it is released, and a sleep under way ends by waiting too. Time goes on meanwhile
+// on the real clock; virtual time stands still.
+//
+// The show thread is the one that called use_virtual_clock, or claim_show_thread on the real clock.
+void claim_show_thread();
+void hold_show_thread();
+void release_show_thread();
+// True once the show thread waits in a held sleep or poll (it may still be finishing a frame before).
+bool show_thread_waiting();

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,6 +36,15 @@ struct ScanOut {
         started.notify_all();
     }
 };
+
+// A window position (0 .. extent - 1 across the picture) as a pixel of a screen `pixels` wide, kept on
+// the screen.
+int window_to_screen(int position, int extent, int pixels)
+{
+    if (extent <= 0)
+        return 0;
+    return std::clamp(position * pixels / extent, 0, pixels - 1);
+}
 
 ScanOut& scan_out()
 {
@@ -77,8 +87,9 @@ bool open_window(Window& w)
         w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
     if (!w.renderer)
         return false;
+    const DisplayState& shown = display_state();
     w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  SCREEN_WIDTH, SCREEN_HEIGHT);
+                                  shown.width, shown.height);
     if (!w.texture)
         return false;
     SDL_ShowCursor(SDL_DISABLE);
@@ -88,29 +99,141 @@ bool open_window(Window& w)
 }
 
 // Keeps what the program reads (key presses, quit requests) and drops every other event, so that the
-// queue does not fill up with window and mouse traffic nobody takes.
+// queue does not fill up with window traffic nobody takes. Mouse events go to the library's own queue.
 void drop_unread_events()
 {
     SDL_FlushEvents(SDL_QUIT + 1, SDL_KEYDOWN - 1);
     SDL_FlushEvents(SDL_KEYDOWN + 1, SDL_LASTEVENT);
 }
 
-void expand_video_memory(std::vector<uint32_t>& image)
+// Where the picture lies in the window (window coordinates, for the mouse).
+ScreenRect picture_in_window(Window& w)
+{
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w.window, &width, &height);
+    return letterbox_4_3(width, height);
+}
+
+int buttons_of(Uint32 state)
+{
+    return (state & SDL_BUTTON_LMASK ? 1 : 0) | (state & SDL_BUTTON_RMASK ? 2 : 0) |
+           (state & SDL_BUTTON_MMASK ? 4 : 0);
+}
+
+void forward_mouse_events(Window& w)
+{
+    constexpr size_t QUEUE_LIMIT = 64;
+    DisplayState& display = display_state();
+    ScreenRect box = picture_in_window(w);
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP) == 1) {
+        int window_x = 0, window_y = 0;
+        Uint32 state = SDL_GetMouseState(&window_x, &window_y);
+        MouseEvent seen{buttons_of(state), window_x, window_y};
+        if (event.type == SDL_MOUSEMOTION) {
+            seen.x = event.motion.x;
+            seen.y = event.motion.y;
+        } else {
+            seen.x = event.button.x;
+            seen.y = event.button.y;
+        }
+        seen.x = window_to_screen(seen.x - box.x, box.width, display.width);
+        seen.y = window_to_screen(seen.y - box.y, box.height, display.height);
+        std::lock_guard lock(display.mouse.lock);
+        display.mouse.now = seen;
+        display.mouse.queue.push_back(seen);
+        if (display.mouse.queue.size() > QUEUE_LIMIT)
+            display.mouse.queue.pop_front();
+        display.mouse.arrived.notify_all();
+    }
+}
+
+void serve_mouse_warp(Window& w)
 {
     DisplayState& display = display_state();
-    ColourTable colours;
+    int x = 0, y = 0;
     {
-        std::lock_guard lock(display.dac_lock);
-        const auto& r = display.dac.registers;
-        for (int i = 0; i < 256; ++i)
-            colours[i] = widen_colour(r[i * 3], r[i * 3 + 1], r[i * 3 + 2]);
+        std::lock_guard lock(display.mouse.lock);
+        if (!display.mouse.warp_requested)
+            return;
+        display.mouse.warp_requested = false;
+        x = display.mouse.warp_x;
+        y = display.mouse.warp_y;
     }
-    expand_indices(display.video_memory.data(), SCREEN_PIXELS, colours, image.data());
+    ScreenRect box = picture_in_window(w);
+    SDL_WarpMouseInWindow(w.window, box.x + x * box.width / display.width, box.y + y * box.height / display.height);
+}
+
+// Drivers without a desktop (dummy, offscreen) never give a window the keyboard focus.
+bool driver_has_focus()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+}
+
+// The screen lock: releasing minimises the window (or withdraws it where no window manager minimises),
+// restoring shows, raises and focuses it again.
+struct LockService {
+    bool released = false;
+    std::chrono::steady_clock::time_point released_at;
+    bool withdrawn = false;
+};
+
+constexpr auto MINIMISE_GRACE = std::chrono::milliseconds(300);
+
+void serve_screen_lock(Window& w, LockService& service)
+{
+    ScreenLock& lock = display_state().screen_lock;
+    if (lock.release_requested.exchange(false) && !service.released) {
+        service.released = true;
+        service.withdrawn = false;
+        service.released_at = std::chrono::steady_clock::now();
+        SDL_MinimizeWindow(w.window);
+    }
+    if (lock.restore_requested.exchange(false) && service.released) {
+        service.released = false;
+        SDL_ShowWindow(w.window);
+        SDL_RestoreWindow(w.window);
+        SDL_RaiseWindow(w.window);
+        SDL_SetWindowInputFocus(w.window);
+    }
+    Uint32 flags = SDL_GetWindowFlags(w.window);
+    bool minimised = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+    if (service.released && !minimised && !service.withdrawn &&
+        std::chrono::steady_clock::now() - service.released_at > MINIMISE_GRACE) {
+        SDL_HideWindow(w.window);
+        service.withdrawn = true;
+    }
+    bool focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0 || !driver_has_focus();
+    lock.in_front = !service.released && !minimised && focused;
+}
+
+// The picture the card shows now, through its DAC: one copy of the registers under the lock, then
+// memory as it is.
+void expand_video_memory(std::vector<uint8_t>& indices, std::vector<uint32_t>& image)
+{
+    DisplayState& display = display_state();
+    Vga vga;
+    {
+        std::lock_guard lock(display.registers_lock);
+        vga = display.vga;
+    }
+    ColourTable colours;
+    const auto& r = vga.dac.registers;
+    for (int i = 0; i < 256; ++i)
+        colours[i] = display_enabled(vga.attribute) ? widen_colour(r[i * 3], r[i * 3 + 1], r[i * 3 + 2]) : 0xFF000000u;
+    const uint8_t* picture = indices.data();
+    if (!display.linear_frame_buffer.empty())
+        picture = display.linear_frame_buffer.data();
+    else
+        vga_scan_out(vga, display.video_memory.data(), indices.data());
+    expand_indices(picture, image.size(), colours, image.data());
 }
 
 void present(Window& w, const std::vector<uint32_t>& image)
 {
-    SDL_UpdateTexture(w.texture, nullptr, image.data(), SCREEN_WIDTH * 4);
+    const DisplayState& display = display_state();
+    SDL_UpdateTexture(w.texture, nullptr, image.data(), display.width * 4);
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(w.renderer, &width, &height);
     ScreenRect box = letterbox_4_3(width, height);
@@ -132,13 +255,21 @@ void scan_out_thread(ScanOut& state)
         Window window;
         bool ok = open_window(window);
         state.report_start(ok);
-        std::vector<uint32_t> image(SCREEN_PIXELS);
+        const DisplayState& display = display_state();
+        std::vector<uint8_t> indices(static_cast<size_t>(VGA_WIDTH) * VGA_HEIGHT);
+        std::vector<uint32_t> image(static_cast<size_t>(display.width) * display.height);
+        LockService lock_service;
         while (ok && state.running.load()) {
             auto refresh_start = std::chrono::steady_clock::now();
             SDL_PumpEvents();
+            forward_mouse_events(window);
             drop_unread_events();
-            expand_video_memory(image);
-            present(window, image);
+            serve_mouse_warp(window);
+            serve_screen_lock(window, lock_service);
+            if (!lock_service.released) {
+                expand_video_memory(indices, image);
+                present(window, image);
+            }
             std::this_thread::sleep_until(refresh_start + REFRESH_PERIOD);
         }
     }
@@ -171,4 +302,25 @@ void stop_scan_out()
         return;
     state.running = false;
     state.thread.join();
+}
+
+std::vector<SvgaMode> list_display_modes()
+{
+    // Asked on the calling thread: SDL answers mode queries from any thread once video is up, and
+    // starts video for this one query otherwise.
+    bool started = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+    if (started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return {};
+    std::vector<SvgaMode> table;
+    int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) != 0)
+            continue;
+        int refresh = mode.refresh_rate > 0 ? mode.refresh_rate : ANY_REFRESH;
+        table.push_back({mode.w, mode.h, static_cast<int>(SDL_BITSPERPIXEL(mode.format)), refresh});
+    }
+    if (started)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return table;
 }

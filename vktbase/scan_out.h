@@ -7,3 +7,10 @@
 bool start_scan_out();
 // Stops the thread, which closes the window and leaves SDL video.
 void stop_scan_out();
+
+#include "vktbase/svga_modes.h"
+
+#include <vector>
+
+// The display modes the system offers (display 0), as a mode table; empty when video cannot start.
+std::vector<SvgaMode> list_display_modes();

@@ -1,15 +1,33 @@
 #include "frontends/fullscreen/console_texts.h"
 
 #include <cstdio>
+#include <initializer_list>
+
+namespace {
+
+constexpr const char* TITLE_LINE = "\nOS/2 Warp/Merlin Full Screen Technology demo- Kestle/2";
+constexpr const char* TOOLKIT_NOTICE =
+    "Graphics: the Kestle/2 toolkit - software 3D, palettes, pictures and fonts at 320x200x256";
+constexpr const char* SOUND_NOTICE = "Sound: module player and mixer on libopenmpt and SDL2";
+constexpr const char* SOUND_SHORT_NOTICE = "Sound: libopenmpt and SDL2";
+constexpr const char* MUSIC_CREDIT = "Music: four original modules, composed for this show";
+constexpr const char* TOOLKIT_PAGE = "Toolkit and sources: see README.md and docs/ARCHITECTURE.md beside the programs";
+constexpr const char* SOUND_PAGE = "Sound library: https://lib.openmpt.org/";
+
+}  // namespace
 
 void print_banner()
 {
-    std::puts("\nOS/2 Warp/Merlin Full Screen Technology demo- Kestle/2");
-    std::puts("Graphics: the Kestle/2 toolkit - software 3D, palettes, pictures and fonts at 320x200x256");
-    std::puts("Sound: module player and mixer on libopenmpt and SDL2");
-    std::puts("Music: four original modules, composed for this show");
-    std::puts("Toolkit and sources: see README.md and docs/ARCHITECTURE.md beside the programs");
-    std::puts("Sound library: https://lib.openmpt.org/");
+    for (const char* line : {TITLE_LINE, TOOLKIT_NOTICE, SOUND_NOTICE, MUSIC_CREDIT, TOOLKIT_PAGE, SOUND_PAGE})
+        std::puts(line);
+    std::fflush(stdout);
+}
+
+void print_closing_texts()
+{
+    std::puts("Thank you for watching Kestle/2");
+    for (const char* line : {TITLE_LINE, TOOLKIT_NOTICE, SOUND_SHORT_NOTICE, MUSIC_CREDIT, TOOLKIT_PAGE, SOUND_PAGE})
+        std::puts(line);
     std::fflush(stdout);
 }
 

@@ -1,5 +1,6 @@
 #include "frontends/fullscreen/keyboard_thread.h"
 
+#include "frontends/fullscreen/show_pause.h"
 #include "platform/console_keys.h"
 
 #include <cctype>
@@ -34,9 +35,14 @@ void keyboard_loop()
 void handle_key(int key)
 {
     switch (std::toupper(key)) {
+    case 'P':
+        pause_show();
+        break;
+    case 'R':
+        resume_show();
+        break;
     case 'Q':
         quit_show();
-    // 'P' (pause) and 'R' (resume) join with the pause handling of the show thread, the ticks and the music.
     default:
         break;
     }

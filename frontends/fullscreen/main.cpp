@@ -1,16 +1,32 @@
 // fskestle: the show full screen, started from a console.
 #include "frontends/fullscreen/console_texts.h"
 #include "frontends/fullscreen/keyboard_thread.h"
+#include "frontends/fullscreen/show_pause.h"
+#include "platform/clock.h"
 #include "platform/console_keys.h"
 #include "runtime/show.h"
 #include "runtime/sound.h"
+#include "toolkit/graphics.h"
 
-#include <chrono>
 #include <thread>
+
+namespace {
+
+// The end of one run: back to the console, the closing texts, sound and ticks stopped.
+void end_run()
+{
+    if (video_type() == VIDEO_FULLSCREEN)
+        restore_text_mode();
+    print_closing_texts();
+    stop_sound();
+}
+
+}  // namespace
 
 int main()
 {
     set_show_program(SHOW_FULLSCREEN);
+    claim_show_thread();  // the keyboard thread's P holds this thread
     open_console_keys();
     print_banner();
     start_fullscreen_timer();
@@ -22,9 +38,10 @@ int main()
     std::thread keyboard = start_keyboard_thread();
     keyboard.detach();  // ends with the process (Q)
 
-    run_show();
-    // The finale of the show has no end of its own; should the show return, the screen stays as it is
-    // until the user quits with Q.
-    for (;;)
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The show again and again, each run with its own tick clock and sound, until Q.
+    for (;;) {
+        run_show();
+        end_run();
+        restart_sound_for_next_run();
+    }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -93,6 +95,50 @@ TEST(TimerDevice, InterruptEndsAWaitAndEveryLaterOne)
     waiter.join();
     EXPECT_FALSE(first);
     EXPECT_FALSE(second);
+}
+
+// The full-screen program's pause: the show thread stops at its next sleep or poll and goes on from there;
+// other threads' sleeps are not held.
+TEST(ShowThreadHold, HeldShowThreadStopsAtItsNextSleepOrPollAndGoesOnFromThere)
+{
+    constexpr int FRAMES = 200;
+    std::atomic<int> frames{0};
+    std::atomic<bool> clock_ready{false};
+    std::thread show([&] {
+        use_virtual_clock();
+        clock_ready = true;
+        for (int i = 0; i < FRAMES; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // drawing a frame takes real time
+            clock_sleep_ms(10);
+            clock_idle_poll();
+            ++frames;
+        }
+    });
+    auto wait_for = [](auto condition) {
+        for (int i = 0; i < 2000 && !condition(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return condition();
+    };
+    ASSERT_TRUE(wait_for([&] { return clock_ready.load() && frames >= 10; }));
+
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        hold_show_thread();
+        ASSERT_TRUE(wait_for([] { return show_thread_waiting(); })) << "cycle " << cycle;
+        const int stopped_at = frames;
+        const uint64_t stopped_ms = clock_now_ms();
+        clock_sleep_ms(5);  // this thread is not the show thread: not held
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(frames.load(), stopped_at) << "no frame while held";
+        EXPECT_EQ(clock_now_ms(), stopped_ms) << "virtual time stands still";
+        hold_show_thread();  // a second hold changes nothing
+        release_show_thread();
+        ASSERT_TRUE(wait_for([&] { return frames > stopped_at + 5 || frames == FRAMES; }));
+        EXPECT_FALSE(show_thread_waiting());
+    }
+    show.join();
+    EXPECT_EQ(frames.load(), FRAMES);
+    EXPECT_EQ(clock_now_ms(), FRAMES * 11u) << "every sleep and poll of the run counted once, none lost or added";
+    use_real_clock();
 }
 
 }  // namespace

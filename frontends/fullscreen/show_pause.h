@@ -1,0 +1,14 @@
+// Pausing and resuming the show (keys P and R): picture, music and tick posts stop together and go on
+// from where they stopped.
+#pragma once
+
+// P: the ticks stop, the show thread stops at its next sleep or poll, the display is released (the
+// full-screen window goes away, so the desktop and the console are reachable) and the music pauses.
+// Nothing when paused already.
+void pause_show();
+// R: the display comes back full screen (waiting until it is in front), then the show thread, the music
+// and the ticks go on. Nothing when not paused.
+void resume_show();
+bool show_paused();
+// Starts the tick clock and sound again for another run of the show, leaving the ticks stopped while paused.
+void restart_sound_for_next_run();

@@ -1,0 +1,28 @@
+#include "vktbase/vga_input_status.h"
+
+namespace {
+
+// Refresh k begins at k * 1000 / 70 ms; the retrace is the one whole millisecond that starts in
+// [k * 1000 / 70, k * 1000 / 70 + 1), so that every refresh has exactly one.
+uint64_t refresh_of(uint64_t now_ms) { return now_ms * RETRACE_HZ / 1000; }
+bool in_retrace(uint64_t now_ms) { return now_ms * RETRACE_HZ % 1000 < RETRACE_HZ; }
+uint64_t refresh_start_ms(uint64_t refresh) { return (refresh * 1000 + RETRACE_HZ - 1) / RETRACE_HZ; }
+
+}  // namespace
+
+int64_t retrace_phase(uint64_t now_ms)
+{
+    return static_cast<int64_t>(refresh_of(now_ms) * 2 + (in_retrace(now_ms) ? 0 : 1));
+}
+
+uint64_t next_phase_ms(uint64_t now_ms)
+{
+    if (in_retrace(now_ms))
+        return now_ms + 1;
+    return refresh_start_ms(refresh_of(now_ms) + 1);
+}
+
+uint8_t input_status_value(uint64_t now_ms)
+{
+    return in_retrace(now_ms) ? STATUS_VERTICAL_RETRACE | STATUS_DISPLAY_OFF : 0;
+}

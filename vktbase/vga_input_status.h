@@ -1,0 +1,27 @@
+// VGA input status 1 at 0x3DA: bit 3 is set while the display is in its vertical retrace, bit 0 while it
+// shows no picture (retrace included). The display refreshes 70 times a second; the retrace is the first
+// millisecond of each 1/70 s, read off a millisecond clock that the program chooses (the monotonic clock,
+// or the show's virtual clock in tests).
+//
+// A program waits for the retrace by reading the port in a loop. So that such a loop neither spins a core
+// nor hangs under virtual time, a read that would find the same phase as the previous read first sleeps
+// on that clock until the phase changes: the loop sees every change, one read each.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint16_t INPUT_STATUS_PORT = 0x3DA;
+constexpr uint8_t STATUS_VERTICAL_RETRACE = 0x08;
+constexpr uint8_t STATUS_DISPLAY_OFF = 0x01;
+constexpr int RETRACE_HZ = 70;
+
+struct VgaInputStatus {
+    int64_t last_phase = -1;  // the phase seen by the previous read, -1 before the first
+};
+
+// Phase 2k is the retrace of refresh k, 2k + 1 the picture after it.
+int64_t retrace_phase(uint64_t now_ms);
+// The first millisecond at which the phase differs from the one at now_ms.
+uint64_t next_phase_ms(uint64_t now_ms);
+// The port's value at now_ms.
+uint8_t input_status_value(uint64_t now_ms);
