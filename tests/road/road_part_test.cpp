@@ -182,10 +182,10 @@ struct Golden {
 };
 
 const Golden GOLDEN[] = {
-    {0, "the ground and the gull, the old screen in the top half", 0xb01e60de172cf26dull},
-    {400, "the first pair dissolved in", 0xf850c520ca83ac24ull},
-    {2000, "the camera swung round", 0xb45bd5de542322f7ull},
-    {8400, "\"Thank you\" / \"for watching\"", 0x20da64d978d79efaull},
+    {0, "the ground and the gull, the old screen in the top half", 0x85228c63d9beffebull},
+    {400, "the first pair dissolved in", 0xfc0137b389f5925eull},
+    {2000, "the camera swung round", 0xcd0916ba0078f9abull},
+    {8400, "\"Thank you\" / \"for watching\"", 0xfa994d6ad9421a60ull},
     {8750, "fading out", 0x8b7b5a77da0ef9b6ull},
 };
 

@@ -120,7 +120,9 @@ Rgb fields_colour(float u, float s)
         if (s > row.near || s <= row.far)
             continue;
         const int period = band_period(0.5f * (row.near + row.far)) * GROUND_TILE;
-        const float x = std::fmod(u, static_cast<float>(period));
+        // Each row of fields starts its period at its own place, so that no boundary lines up across rows.
+        const float shift = std::floor(hash_unit(r, 0, 916) * static_cast<float>(period));
+        const float x = std::fmod(u + shift, static_cast<float>(period));
         int field = row.fields - 1;
         float left = field_edge(r, field, row.fields, period), right = static_cast<float>(period);
         for (int k = 1; k < row.fields; ++k)
