@@ -122,7 +122,6 @@ void load_blend_table()
     std::copy_n(table->pixels(), BLEND_TABLE_SIZE, g_morph.blend_table.begin());
 }
 
-
 void load_mesh(const char* name, MorphMesh& destination)
 {
     destination = MorphMesh{};
