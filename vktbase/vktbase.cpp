@@ -63,6 +63,10 @@ void enter_graphics(const char* failure)
 {
     if (g_graphics)
         return;
+    ScreenLock& lock = display_state().screen_lock;  // a new window starts in front, whatever the last one did
+    lock.release_requested = false;
+    lock.restore_requested = false;
+    lock.in_front = true;
     if (!start_scan_out())
         fail(failure);
     g_graphics = true;

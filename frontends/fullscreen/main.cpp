@@ -1,27 +1,13 @@
 // fskestle: the show full screen, started from a console.
 #include "frontends/fullscreen/console_texts.h"
 #include "frontends/fullscreen/keyboard_thread.h"
-#include "frontends/fullscreen/show_pause.h"
+#include "frontends/fullscreen/show_runs.h"
 #include "platform/clock.h"
 #include "platform/console_keys.h"
 #include "runtime/show.h"
 #include "runtime/sound.h"
-#include "toolkit/graphics.h"
 
 #include <thread>
-
-namespace {
-
-// The end of one run: back to the console, the closing texts, sound and ticks stopped.
-void end_run()
-{
-    if (video_type() == VIDEO_FULLSCREEN)
-        restore_text_mode();
-    print_closing_texts();
-    stop_sound();
-}
-
-}  // namespace
 
 int main()
 {
@@ -41,7 +27,7 @@ int main()
     // The show again and again, each run with its own tick clock and sound, until Q.
     for (;;) {
         run_show();
-        end_run();
+        end_show_run();
         restart_sound_for_next_run();
     }
 }

@@ -2,7 +2,6 @@
 
 #include "platform/clock.h"
 #include "platform/music.h"
-#include "runtime/sound.h"
 #include "runtime/tick_clock.h"
 #include "vktbase/vktbase.h"
 
@@ -43,13 +42,4 @@ bool show_paused()
 {
     std::lock_guard lock(g_pause_lock);
     return g_paused;
-}
-
-void restart_sound_for_next_run()
-{
-    start_fullscreen_timer();
-    start_sound();
-    std::lock_guard lock(g_pause_lock);
-    if (g_paused)
-        ticking_flag = 0;
 }

@@ -10,5 +10,3 @@ void pause_show();
 // and the ticks go on. Nothing when not paused.
 void resume_show();
 bool show_paused();
-// Starts the tick clock and sound again for another run of the show, leaving the ticks stopped while paused.
-void restart_sound_for_next_run();

@@ -145,6 +145,84 @@ TEST(FullScreenProgram, ShowsTheScreenLetterboxedAndQuitsOnQTypedIntoItsWindow)
     EXPECT_EQ(code, 1);
 }
 
+// The share of sampled pixels in the voxel flight's sky colour, (27, 40, 51) widened.
+double sky_share(const WindowShot& shot)
+{
+    int sky = 0, all = 0;
+    for (int y = 0; y < shot.height; y += 8)
+        for (int x = 0; x < shot.width; x += 8, ++all)
+            sky += shot.at(x, y) == 0x6CA0CCu;
+    return all ? static_cast<double>(sky) / all : 0;
+}
+
+void write_ppm(const std::filesystem::path& file, const WindowShot& shot)
+{
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr)
+        return;
+    std::fprintf(out, "P6 %d %d 255\n", shot.width, shot.height);
+    for (uint32_t p : shot.pixels)
+        for (int shift : {16, 8, 0})
+            std::fputc((p >> shift) & 0xFF, out);
+    std::fclose(out);
+}
+
+// The whole show's opening under Xvfb, on the forged data: the voxel flight comes on screen, P puts the
+// window away and R brings it back with the flight going on, Q ends the program. Screenshots of the flight
+// are written to KESTLE_SHOT_DIR when it is set.
+TEST(FullScreenProgram, FliesTheVoxelLandscapePausesAndResumesOnTheConsoleKeys)
+{
+    XvfbDisplay x(640, 480);
+    ChildOptions options = fskestle(forged_data_dir());
+    options.environment = {{"DISPLAY", x.name()}, {"SDL_VIDEODRIVER", std::nullopt}};
+    ChildProcess program(options);
+    program.read_output_until(INSTRUCTIONS_END, START_LIMIT);
+    program.write_input("\n");
+    auto window = x.find_window("fskestle", START_LIMIT);
+    ASSERT_TRUE(window);
+
+    // The flight begins with the logo scene's end, some 40 s into the music.
+    WindowShot flight;
+    auto deadline = std::chrono::steady_clock::now() + 150s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        flight = x.shoot(*window);
+        if (sky_share(flight) > 0.3 && sky_share(flight) < 0.95)
+            break;
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_GT(sky_share(flight), 0.3) << "the voxel flight: sky over the landscape";
+    std::this_thread::sleep_for(1500ms);
+    WindowShot later = x.shoot(*window);
+    EXPECT_NE(later.pixels, flight.pixels) << "the flight moves";
+    if (const char* dir = std::getenv("KESTLE_SHOT_DIR")) {
+        write_ppm(std::filesystem::path(dir) / "fskestle-voxel-1.ppm", flight);
+        write_ppm(std::filesystem::path(dir) / "fskestle-voxel-2.ppm", later);
+    }
+
+    program.write_input("p");
+    auto visible = [&] { return x.xdotool("search --onlyvisible --name fskestle"); };
+    auto wait_until = [](auto condition, std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (!condition() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(50ms);
+        return condition();
+    };
+    EXPECT_TRUE(wait_until([&] { return !visible(); }, 5s)) << "P releases the display: the window goes away";
+    std::this_thread::sleep_for(3s);
+    EXPECT_FALSE(program.wait_exit(0ms)) << "paused, still running";
+    program.write_input("P");  // a second P changes nothing
+    program.write_input("r");
+    EXPECT_TRUE(wait_until(visible, 5s)) << "R brings the window back";
+    std::this_thread::sleep_for(500ms);
+    WindowShot resumed = x.shoot(*window);
+    EXPECT_GT(sky_share(resumed), 0.2) << "the flight, where it stopped";
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_NE(x.shoot(*window).pixels, resumed.pixels) << "and on from there";
+
+    program.write_input("q");
+    EXPECT_EQ(program.wait_exit(2s), 1);
+}
+
 TEST(Programs, MissingSystemFontEndsWithErrorLoadingFonts)
 {
     ScratchDir empty;

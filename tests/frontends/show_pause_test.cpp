@@ -29,9 +29,13 @@ template <class Condition>
 bool eventually(Condition condition, std::chrono::milliseconds limit = 5s)
 {
     auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition() && std::chrono::steady_clock::now() < deadline)
+    for (;;) {
+        if (condition())  // once per look: a condition may take what it sees
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(1ms);
-    return condition();
+    }
 }
 
 TEST(ShowPause, FiftyPausesAtRandomMomentsKeepTicksAndSongPositionInStep)

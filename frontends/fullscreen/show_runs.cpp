@@ -1,0 +1,23 @@
+#include "frontends/fullscreen/show_runs.h"
+
+#include "frontends/fullscreen/console_texts.h"
+#include "frontends/fullscreen/show_pause.h"
+#include "runtime/sound.h"
+#include "runtime/tick_clock.h"
+#include "toolkit/graphics.h"
+
+void end_show_run()
+{
+    if (video_type() == VIDEO_FULLSCREEN)
+        restore_text_mode();
+    print_closing_texts();
+    stop_sound();
+}
+
+void restart_sound_for_next_run()
+{
+    start_fullscreen_timer();
+    start_sound();
+    if (show_paused())
+        ticking_flag = 0;
+}
