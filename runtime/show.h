@@ -15,7 +15,12 @@ struct Block;
 // The opening part's off-screen drawing target (320 x 200), created by run_show around that part.
 extern Block* work_block;
 
-// Runs the whole show once on the calling thread (the show thread).
+// The part the show starts at, 1-4 (1 by default). Only a show started at part 1 plays the opening
+// animation; a later start gives that part the state the parts before it would have left.
+void set_show_start_part(int part);
+int show_start_part();
+
+// Runs the whole show once on the calling thread (the show thread), from the start part on.
 void run_show();
 // Plays one FLI animation file to its end into the current screen.
 void play_animation(const char* name);

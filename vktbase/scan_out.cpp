@@ -1,6 +1,7 @@
 #include "vktbase/scan_out.h"
 
 #include "platform/indexed_image.h"
+#include "platform/png/screenshot.h"
 #include "platform/render_pacing.h"
 #include "vktbase/display_state.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <errno.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,6 +97,17 @@ void drop_unread_events()
     SDL_FlushEvents(SDL_KEYDOWN + 1, SDL_LASTEVENT);
 }
 
+// F12 in the full-screen window asks for a screenshot: the key is taken out of the queue here, on the
+// thread that pumps it, and the next refresh writes the picture it shows.
+int take_screenshot_key(void* wanted, SDL_Event* event)
+{
+    if (event->type != SDL_KEYDOWN || event->key.keysym.sym != SDLK_F12)
+        return 1;
+    if (!event->key.repeat)
+        *static_cast<bool*>(wanted) = true;
+    return 0;
+}
+
 void expand_video_memory(std::vector<uint32_t>& image)
 {
     DisplayState& display = display_state();
@@ -133,12 +146,16 @@ void scan_out_thread(ScanOut& state)
         bool ok = open_window(window);
         state.report_start(ok);
         std::vector<uint32_t> image(SCREEN_PIXELS);
+        bool screenshot_wanted = false;
         while (ok && state.running.load()) {
             auto refresh_start = std::chrono::steady_clock::now();
             SDL_PumpEvents();
+            SDL_FilterEvents(take_screenshot_key, &screenshot_wanted);
             drop_unread_events();
             expand_video_memory(image);
             present(window, image);
+            if (std::exchange(screenshot_wanted, false))
+                write_screenshot(image);
             std::this_thread::sleep_until(refresh_start + REFRESH_PERIOD);
         }
     }

@@ -21,7 +21,10 @@ std::vector<std::string> child_environment(const ChildOptions& options)
     for (char** entry = environ; *entry; ++entry) {
         std::string text = *entry;
         std::string name = text.substr(0, text.find('='));
-        bool replaced = false;
+        // The programs look for the show's data in KESTLE_DATA before their working folder; the test
+        // programs' own KESTLE_DATA (the forged data) must not take the place of the folder a test
+        // starts them in. A test that wants it for a child sets it in the child's environment.
+        bool replaced = name == "KESTLE_DATA";
         for (const auto& [key, value] : options.environment)
             replaced = replaced || key == name;
         if (!replaced)

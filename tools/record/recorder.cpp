@@ -2,10 +2,10 @@
 
 #include "platform/clock.h"
 #include "platform/music.h"
+#include "platform/png/png_file.h"
 #include "runtime/frame_lock.h"
 #include "runtime/show.h"
 #include "runtime/stages.h"
-#include "tools/record/png_frame.h"
 #include "tools/record/wav_file.h"
 #include "toolkit/graphics.h"
 #include "toolkit/palette.h"
@@ -98,8 +98,9 @@ std::string frame_file_name(uint64_t number)
 void write_frame(uint64_t index)
 {
     const uint64_t number = index + 1;
-    if (!write_png_frame((g.outdir / frame_file_name(number)).string(), g.shown_pixels, WIDTH, HEIGHT,
-                         g.shown_palette))
+    // Frames are many and small: quick compression.
+    if (!write_indexed_png((g.outdir / frame_file_name(number)).string(), WIDTH, HEIGHT, g.shown_pixels,
+                           widen_palette(g.shown_palette), {.fast = true}))
         g.failed = true;
     const MusicPosition position = heard_music_position();
     std::fprintf(g.csv, "%llu,%llu,%d,%d,%d,%d\n", static_cast<unsigned long long>(number),
