@@ -33,11 +33,12 @@ constexpr int DEFAULT_AUDIO_CHANNELS = 2;
 constexpr int MP4_SCALE = 4;
 
 const char* const USAGE =
-    "usage: kestle-record OUTDIR [--data DIR] [--seconds S] [--from SECONDS] [--fps N] [--wav] [--mp4]\n"
+    "usage: kestle-record OUTDIR [--data DIR] [--part N] [--seconds S] [--from SECONDS] [--fps N] [--wav] [--mp4]\n"
     "  Renders the show under a virtual clock into OUTDIR: frame000001.png ... at N frames a second\n"
     "  (default 60) and frames.csv; --wav adds the music as audio.wav, --mp4 a video show.mp4 (ffmpeg).\n"
     "  --data: where the show's data files are (default: the current directory); --seconds: how much to\n"
-    "  record (default 60, less when the show ends first); --from: seconds passed before recording.\n";
+    "  record (default 60, less when the show ends first); --from: seconds passed before recording;\n"
+    "  --part: the part the show starts at (1-4, default 1).\n";
 
 // The windowed program's screen buffer, and the palette its display shows (set by the palette hook).
 uint8_t g_screen[PIXELS];
@@ -250,7 +251,7 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
             options.wav = true;
         } else if (arg == "--mp4") {
             options.mp4 = true;
-        } else if (arg == "--data" || arg == "--seconds" || arg == "--from" || arg == "--fps") {
+        } else if (arg == "--data" || arg == "--seconds" || arg == "--from" || arg == "--fps" || arg == "--part") {
             if (!has_value)
                 return usage_error("a value is missing");
             const std::string_view value = argv[++i];
@@ -262,6 +263,8 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
                 return usage_error("--from needs a number of seconds, 0 or more");
             else if (arg == "--fps" && (!parse_count(value, options.fps) || options.fps < 1 || options.fps > 1000))
                 return usage_error("--fps needs a whole number from 1 to 1000");
+            else if (arg == "--part" && (!parse_count(value, options.part) || options.part < 1 || options.part > 4))
+                return usage_error("--part needs a part number from 1 to 4");
         } else if (arg.starts_with("--") || !options.outdir.empty()) {
             return usage_error("unknown argument");
         } else {
@@ -304,6 +307,7 @@ void record_show(const RecordOptions& options)
     set_palette_hook(recorder_palette_hook);
     set_text_color(15);
     set_show_program(SHOW_WINDOWED);
+    set_show_start_part(options.part);
     take_picture_on_show();
 
     run_show();
