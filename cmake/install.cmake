@@ -22,11 +22,14 @@ install(DIRECTORY "${KESTLE_FORGED_DATA}/" DESTINATION share/kestle2
 install(FILES "${KESTLE_FORGED_DATA}/resources/icon.png" DESTINATION share/icons/hicolor/32x32/apps
         RENAME kestle2.png)
 
-# The desktop entry starts the installed program by its full path, whatever prefix it is installed under.
+# The desktop entry starts the installed program by its full path, whatever prefix it is installed under;
+# it is written straight into the prefix, so that installations into two prefixes at once never mix.
 install(CODE "
   set(KESTLE_BIN \"\${CMAKE_INSTALL_PREFIX}/bin\")
-  configure_file(\"${PROJECT_SOURCE_DIR}/docs/desktop/kestle2.desktop.in\" \"${CMAKE_BINARY_DIR}/kestle2.desktop\" @ONLY)")
-install(FILES "${CMAKE_BINARY_DIR}/kestle2.desktop" DESTINATION share/applications)
+  set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/kestle2.desktop\")
+  message(STATUS \"Installing: \${entry}\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/docs/desktop/kestle2.desktop.in\" \"\${entry}\" @ONLY)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")")
 
 file(GLOB manual_pages "${PROJECT_SOURCE_DIR}/docs/man/*.1")
 install(FILES ${manual_pages} DESTINATION share/man/man1)

@@ -25,23 +25,6 @@ void run_animation_and_opening_part()
     work_block = nullptr;
 }
 
-// A show that starts after the opening part begins from what that part leaves behind, made here:
-// - the windowed program's tick clock, sound library and music, which the opening part starts after
-//   loading its data (the part that runs next changes the module);
-// - the screen as drawing target, cleared, under an all-black palette: the face scene's wash-out ends
-//   with the whole palette faded to black;
-// - palette slot 9, which the cloning scene reads: the wash-out turns it all white.
-void take_over_from_opening_part()
-{
-    if (g_show_program == SHOW_WINDOWED)
-        start_sound();
-    reset_draw_target();
-    clear_target(0);
-    const Palette black{};
-    set_palette_range(0, 255, black);
-    palette_slots[9].fill(63);
-}
-
 }  // namespace
 
 Block* work_block = nullptr;
@@ -53,6 +36,17 @@ void set_show_start_part(int part) { g_start_part = part; }
 int show_start_part() { return g_start_part; }
 
 ShowProgram show_program() { return g_show_program; }
+
+void take_over_from_opening_part()
+{
+    if (g_show_program == SHOW_WINDOWED)
+        start_sound();
+    reset_draw_target();
+    clear_target(0);
+    const Palette black{};
+    set_palette_range(0, 255, black);
+    palette_slots[9].fill(63);
+}
 
 void run_show()
 {

@@ -20,6 +20,14 @@ extern Block* work_block;
 void set_show_start_part(int part);
 int show_start_part();
 
+// A show that starts after the opening part begins from what that part leaves behind, made by this:
+// - the windowed program's tick clock, sound library and music, which the opening part starts after
+//   loading its data (the part that runs next changes the module);
+// - the screen as drawing target, cleared, under an all-black palette: the face scene's wash-out ends
+//   with the whole palette faded to black;
+// - palette slot 9, which the cloning scene reads: the wash-out turns it all white.
+void take_over_from_opening_part();
+
 // Runs the whole show once on the calling thread (the show thread), from the start part on.
 void run_show();
 // Plays one FLI animation file to its end into the current screen.

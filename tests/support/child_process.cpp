@@ -48,7 +48,11 @@ ChildProcess::ChildProcess(const ChildOptions& options)
     envp.push_back(nullptr);
     std::string program = options.program.string();
     std::string working_dir = options.working_dir.string();
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> arguments = options.arguments;
+    std::vector<char*> argv{program.data()};
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
     int in_pipe[2], out_pipe[2];
     if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0)
@@ -61,7 +65,7 @@ ChildProcess::ChildProcess(const ChildOptions& options)
         dup2(out_pipe[1], STDOUT_FILENO);
         if (chdir(working_dir.c_str()) != 0)
             _exit(127);
-        execve(program.c_str(), argv, envp.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(in_pipe[0]);
