@@ -31,11 +31,11 @@ Block* work_block = nullptr;
 
 void set_show_program(ShowProgram program) { g_show_program = program; }
 
+ShowProgram show_program() { return g_show_program; }
+
 void set_show_start_part(int part) { g_start_part = part; }
 
 int show_start_part() { return g_start_part; }
-
-ShowProgram show_program() { return g_show_program; }
 
 void take_over_from_opening_part()
 {

@@ -11,20 +11,20 @@
 #include <string_view>
 
 enum class PixelAspect {
-    square,     // 320 x 200 shown as it is: each pixel square
-    crt_4_3,    // the 4:3 shape of the screens of the day: each pixel 1.2 times as tall as wide
+    square,   // 320 x 200 shown as it is: each pixel square
+    crt_4_3,  // the 4:3 shape of the screens of the day: each pixel 1.2 times as tall as wide
 };
 
 struct ProgramOptions {
-    std::optional<std::string> data_folder;  // --data DIR
-    int start_part = 1;                      // --part N, 1-4
-    bool mute = false;                       // --mute
+    std::optional<std::string> data_folder;    // --data DIR
+    int start_part = 1;                        // --part N, 1-4
+    bool mute = false;                         // --mute
     // The windowed program only.
-    bool fullscreen = false;                 // --fullscreen
-    int scale = 0;                           // --scale N; 0: the largest that suits the desktop
+    bool fullscreen = false;                   // --fullscreen
+    int scale = 0;                             // --scale N; 0: the largest that suits the desktop
     PixelAspect aspect = PixelAspect::square;  // --aspect square|4:3
-    bool scanlines = false;                  // --scanlines
-    bool no_dialog = false;                  // --no-dialog
+    bool scanlines = false;                    // --scanlines
+    bool no_dialog = false;                    // --no-dialog
 };
 
 constexpr int LAST_SHOW_PART = 4;
