@@ -3,14 +3,15 @@ SHELL := /bin/bash
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test deps release test-build fuzz data clean
+.PHONY: demo test deps release test-build fuzz data install clean
 
 deps:
 	@scripts/install-deps.sh
 
 # Release build: every program, library and tool in build/bin.
 release: deps
-	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTLE_TESTS=OFF -DKESTLE_BIN_DIR=$(CURDIR)/$(BUILD)/bin
+	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTLE_TESTS=OFF -DKESTLE_BIN_DIR=$(CURDIR)/$(BUILD)/bin \
+	  -DKESTLE_FORGED_DATA=$(CURDIR)/$(BUILD)/data
 	cmake --build $(BUILD)/release -j $(JOBS)
 
 data: release
@@ -18,6 +19,11 @@ data: release
 
 demo: data
 	cd $(BUILD)/data && ../bin/dkestle
+
+# Installs the programs, tools, data, desktop entry, icon and manual pages under PREFIX.
+PREFIX ?= /usr/local
+install: data
+	cmake --install $(BUILD)/release --prefix $(PREFIX)
 
 # Sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer, with the fuzz harnesses),
 # then the whole suite through CTest.

@@ -16,6 +16,8 @@ namespace {
 constexpr uint8_t AMPLIFICATION_AUTO = 1;
 constexpr uint32_t DART_BUFFER_BYTES = 4096;
 
+bool g_muted = false;
+
 SdiStartOutputFunction sdi_start_output = nullptr;
 SdiSetVolumeFunction sdi_set_volume = nullptr;
 SdiGetVolumeFunction sdi_get_volume = nullptr;
@@ -94,7 +96,9 @@ void start_windowed_sound()
     timer_start_periodic(TICK_PERIOD_UNITS, post_tick);
 
     SoundFormat format;
-    if (!init_driver(format, DRIVER_DART, true, 1) && !init_driver(format, DRIVER_DEVICE, false, 1)) {
+    const bool started = g_muted ? init_driver(format, DRIVER_NOSOUND, true, 1)
+                                 : init_driver(format, DRIVER_DART, true, 1) || init_driver(format, DRIVER_DEVICE, false, 1);
+    if (!started) {
         say("Error loading sound driver.\n");
         end_process(1);
     }
@@ -105,7 +109,7 @@ void start_windowed_sound()
 void start_fullscreen_sound()
 {
     SoundFormat format;
-    bool dart = init_driver(format, DRIVER_DART, true, 1);
+    bool dart = !g_muted && init_driver(format, DRIVER_DART, true, 1);
     if (dart) {
         // Probe the format the driver plays, then open it again with a buffer sized for that format.
         CLOSEDSMI();
@@ -118,8 +122,9 @@ void start_fullscreen_sound()
         format.channels = 1;
         format.sample_size = SAMPLE_SIZE_8_BIT;
         init_driver(format, DRIVER_NOSOUND, true, 0);
-        say("\n\nFor audio support, Kestle/2 requires an available soundcard, MMPM/2,\nand Direct Audio Real "
-            "Time. The later is a feature of OS/2 Warp 4.0 or above.");
+        if (!g_muted)
+            say("\n\nFor audio support, Kestle/2 requires an available soundcard, MMPM/2,\nand Direct Audio Real "
+                "Time. The later is a feature of OS/2 Warp 4.0 or above.");
         driver = DRIVER_NOSOUND;
     }
     say(driver_report(driver, format, AMPLIFICATION_AUTO));
@@ -127,6 +132,11 @@ void start_fullscreen_sound()
 }
 
 }  // namespace
+
+void set_sound_muted(bool muted)
+{
+    g_muted = muted;
+}
 
 void start_fullscreen_timer()
 {

@@ -14,6 +14,10 @@ extern MusicModule* current_module;
 // The full-screen program's timer start-up: tick semaphore, timer, ticking flag and tick clock, with
 // its console texts; a missing timer ends the process with exit code 2 after a key press.
 void start_fullscreen_timer();
+// Silent sound (the user's choice): start_sound takes the silent output, which keeps the music's
+// position and so the show's timing, without trying the audio device.
+void set_sound_muted(bool muted);
+
 // Starts sound for the running program (show_program()), with its messages, fallbacks and exit codes.
 // The windowed program also starts the tick clock here and then plays "MIXOLOG.MTM".
 void start_sound();

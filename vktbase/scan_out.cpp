@@ -1,6 +1,7 @@
 #include "vktbase/scan_out.h"
 
 #include "platform/indexed_image.h"
+#include "platform/png/screenshot.h"
 #include "platform/render_pacing.h"
 #include "vktbase/display_state.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <errno.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,6 +106,17 @@ void drop_unread_events()
 {
     SDL_FlushEvents(SDL_QUIT + 1, SDL_KEYDOWN - 1);
     SDL_FlushEvents(SDL_KEYDOWN + 1, SDL_LASTEVENT);
+}
+
+// F12 in the full-screen window asks for a screenshot: the key is taken out of the queue here, on the
+// thread that pumps it, and the next refresh writes the picture it shows.
+int take_screenshot_key(void* wanted, SDL_Event* event)
+{
+    if (event->type != SDL_KEYDOWN || event->key.keysym.sym != SDLK_F12)
+        return 1;
+    if (!event->key.repeat)
+        *static_cast<bool*>(wanted) = true;
+    return 0;
 }
 
 // Where the picture lies in the window (window coordinates, for the mouse).
@@ -259,9 +272,11 @@ void scan_out_thread(ScanOut& state)
         std::vector<uint8_t> indices(static_cast<size_t>(VGA_WIDTH) * VGA_HEIGHT);
         std::vector<uint32_t> image(static_cast<size_t>(display.width) * display.height);
         LockService lock_service;
+        bool screenshot_wanted = false;
         while (ok && state.running.load()) {
             auto refresh_start = std::chrono::steady_clock::now();
             SDL_PumpEvents();
+            SDL_FilterEvents(take_screenshot_key, &screenshot_wanted);
             forward_mouse_events(window);
             drop_unread_events();
             serve_mouse_warp(window);
@@ -269,6 +284,10 @@ void scan_out_thread(ScanOut& state)
             if (!lock_service.released) {
                 expand_video_memory(indices, image);
                 present(window, image);
+                // Screenshots are of the 320 x 200 picture; the modes above it have none.
+                bool vga_picture = image.size() == static_cast<size_t>(VGA_WIDTH) * VGA_HEIGHT;
+                if (std::exchange(screenshot_wanted, false) && vga_picture)
+                    write_screenshot(image);
             }
             std::this_thread::sleep_until(refresh_start + REFRESH_PERIOD);
         }

@@ -1,7 +1,9 @@
 // fskestle: the show full screen, started from a console.
+#include "frontends/common/options.h"
 #include "frontends/fullscreen/console_texts.h"
 #include "frontends/fullscreen/keyboard_thread.h"
 #include "frontends/fullscreen/show_runs.h"
+#include "parts/show_sequence.h"
 #include "platform/clock.h"
 #include "platform/console_keys.h"
 #include "runtime/show.h"
@@ -9,8 +11,16 @@
 
 #include <thread>
 
-int main()
+int main(int argc, char** argv)
 {
+    ParsedCommandLine command_line = parse_command_line(SHOW_FULLSCREEN, argc, argv);
+    if (command_line.exit_code) {
+        print_command_line_text(command_line);
+        return *command_line.exit_code;
+    }
+    enter_data_folder(command_line.options, SHOW_FULLSCREEN);
+    hand_options_to_show(command_line.options);
+
     set_show_program(SHOW_FULLSCREEN);
     claim_show_thread();  // the keyboard thread's P holds this thread
     open_console_keys();

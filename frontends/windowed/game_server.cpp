@@ -21,8 +21,12 @@ std::filesystem::path program_directory()
 GameServer load_game_server()
 {
     GameServer server;
-    std::filesystem::path library = program_directory() / GAMESRVR_LIBRARY;
-    server.module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Beside the program in the build tree; in the program's own library folder when installed.
+    for (const std::filesystem::path& folder : {program_directory(), program_directory() / ".." / "lib" / "kestle2"}) {
+        server.module = dlopen((folder / GAMESRVR_LIBRARY).c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (server.module)
+            break;
+    }
     if (!server.module) {
         show_message_box("Warning", "You dont have GAMESRVR.DLL so DIVEFS is not available!");
         return server;
@@ -31,8 +35,7 @@ GameServer load_game_server()
     return server;
 }
 
-void attach_game_server(const GameServer& server, SDL_Window* window)
+bool attach_game_server(const GameServer& server, SDL_Window* window)
 {
-    if (server.init && window)
-        server.init(window, 0);
+    return server.init && window && server.init(window, 0) == 0;
 }

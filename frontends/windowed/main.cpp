@@ -1,8 +1,10 @@
 // dkestle: the show in a desktop window.
+#include "frontends/common/options.h"
 #include "frontends/windowed/about_dialog.h"
 #include "frontends/windowed/blit_thread.h"
 #include "frontends/windowed/game_server.h"
 #include "frontends/windowed/main_window.h"
+#include "parts/show_sequence.h"
 #include "platform/indexed_image.h"
 #include "platform/presenter.h"
 #include "platform/thread_priority.h"
@@ -106,8 +108,17 @@ void demo_thread()
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    ParsedCommandLine command_line = parse_command_line(SHOW_WINDOWED, argc, argv);
+    if (command_line.exit_code) {
+        print_command_line_text(command_line);
+        return *command_line.exit_code;
+    }
+    const ProgramOptions& options = command_line.options;
+    enter_data_folder(options, SHOW_WINDOWED);
+    hand_options_to_show(options);
+
     create_frame_lock();
     init_graphics(g_screen, SCREEN_WIDTH, SCREEN_HEIGHT, VIDEO_WINDOWED);
     set_palette_hook(windowed_palette_hook);
@@ -116,11 +127,14 @@ int main()
         std::quick_exit(1);
     }
 
-    show_about_dialog();
+    if (!options.no_dialog)
+        show_about_dialog();
 
     GameServer game_server = load_game_server();
-    MainWindow window = create_main_window();
-    attach_game_server(game_server, window.window);
+    MainWindow window = create_main_window({options.scale, options.aspect, options.scanlines});
+    // Full screen at the start is the plug-in's full screen: without it the window stays a window.
+    if (attach_game_server(game_server, window.window) && options.fullscreen)
+        SDL_SetWindowFullscreen(window.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     show_main_window(window);
 
     on_exit(end_at_once, nullptr);

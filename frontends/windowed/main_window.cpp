@@ -3,8 +3,11 @@
 #include "frontends/windowed/resources.h"
 #include "platform/indexed_image.h"
 #include "platform/presenter.h"
+#include "platform/png/screenshot.h"
 #include "platform/render_pacing.h"
 
+#include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -24,14 +27,20 @@ void set_icon(SDL_Window* window)
     SDL_FreeSurface(icon);
 }
 
-// Where the picture goes in an output of the given size.
-SDL_Rect picture_rect(const MainWindow& w, int width, int height)
+// How dark the scanlines make the rows they cover (alpha of black drawn over them).
+constexpr Uint8 SCANLINE_SHADE = 96;
+
+void draw_scanlines(const MainWindow& w, const ScreenRect& picture)
 {
-    if (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) {
-        ScreenRect box = letterbox_4_3(width, height);
-        return {box.x, box.y, box.width, box.height};
-    }
-    return {0, 0, width, height};
+    std::vector<SDL_Rect> lines;
+    for (int row : scanline_rows(picture))
+        lines.push_back({picture.x, row, picture.width, 1});
+    if (lines.empty())
+        return;
+    SDL_SetRenderDrawBlendMode(w.renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, SCANLINE_SHADE);
+    SDL_RenderFillRects(w.renderer, lines.data(), static_cast<int>(lines.size()));
+    SDL_SetRenderDrawBlendMode(w.renderer, SDL_BLENDMODE_NONE);
 }
 
 void present(const MainWindow& w)
@@ -41,15 +50,31 @@ void present(const MainWindow& w)
     });
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(w.renderer, &width, &height);
-    SDL_Rect destination = picture_rect(w, width, height);
+    const bool fullscreen = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    ScreenRect picture = picture_place(w.look, fullscreen, width, height);
+    SDL_Rect destination{picture.x, picture.y, picture.width, picture.height};
     SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
     SDL_RenderClear(w.renderer);
     SDL_RenderCopy(w.renderer, w.texture, nullptr, &destination);
+    if (w.look.scanlines)
+        draw_scanlines(w, picture);
     present_paced(w.renderer);
 }
 
+// The picture on show: the blit thread's latest image of the screen through the palette on show.
+void write_screenshot_of_picture_on_show()
+{
+    std::vector<uint32_t> picture(SCREEN_PIXELS);
+    {
+        Presenter& p = presenter();
+        std::lock_guard lock(p.staging_lock);
+        std::copy(p.staging.begin(), p.staging.end(), picture.begin());
+    }
+    write_screenshot(picture);
+}
+
 // What one event asks of the loop.
-enum class Request { nothing, present, quit };
+enum class Request { nothing, present, screenshot, quit };
 
 Request handle(const MainWindow& w, const SDL_Event& event)
 {
@@ -57,6 +82,13 @@ Request handle(const MainWindow& w, const SDL_Event& event)
         return Request::quit;
     if (event.type == frame_ready_event())
         return Request::present;
+    if (event.type == SDL_KEYDOWN && event.key.windowID == SDL_GetWindowID(w.window) && !event.key.repeat) {
+        if (event.key.keysym.sym == SDLK_F12)
+            return Request::screenshot;
+        if (event.key.keysym.sym == SDLK_ESCAPE)
+            return Request::quit;
+        return Request::nothing;
+    }
     if (event.type != SDL_WINDOWEVENT || event.window.windowID != SDL_GetWindowID(w.window))
         return Request::nothing;
     switch (event.window.event) {
@@ -70,17 +102,47 @@ Request handle(const MainWindow& w, const SDL_Event& event)
     }
 }
 
+// The picture's height on a 4:3 screen of the day: 200 rows filled what 240 square pixels would.
+constexpr int CRT_HEIGHT = SCREEN_WIDTH * 3 / 4;
+
 }  // namespace
 
-MainWindow create_main_window()
+ScreenRect initial_client_size(const WindowLook& look, int desktop_width, int desktop_height)
+{
+    const int height = look.aspect == PixelAspect::crt_4_3 ? CRT_HEIGHT : SCREEN_HEIGHT;
+    int scale = look.scale;
+    if (scale <= 0)
+        scale = window_scale_for_desktop(desktop_width, desktop_height * SCREEN_HEIGHT / height);
+    return {0, 0, SCREEN_WIDTH * scale, height * scale};
+}
+
+ScreenRect picture_place(const WindowLook& look, bool fullscreen, int width, int height)
+{
+    if (fullscreen || look.aspect == PixelAspect::crt_4_3)
+        return letterbox_4_3(width, height);
+    return {0, 0, width, height};
+}
+
+std::vector<int> scanline_rows(const ScreenRect& picture)
+{
+    std::vector<int> rows;
+    if (picture.height < SCREEN_HEIGHT * 2)
+        return rows;
+    for (int row = 1; row < picture.height; row += 2)
+        rows.push_back(picture.y + row);
+    return rows;
+}
+
+MainWindow create_main_window(const WindowLook& look)
 {
     MainWindow w;
+    w.look = look;
     SDL_Rect desktop{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
     SDL_GetDisplayUsableBounds(0, &desktop);
-    int scale = window_scale_for_desktop(desktop.w, desktop.h);
+    ScreenRect size = initial_client_size(look, desktop.w, desktop.h);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    w.window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH * scale,
-                                SCREEN_HEIGHT * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    w.window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!w.window)
         return w;  // window-system failures at start-up are not examined: nothing will show
     set_icon(w.window);
@@ -139,6 +201,8 @@ void run_message_loop(const MainWindow& w)
                 Request request = handle(w, event);
                 if (request == Request::quit)
                     return;
+                if (request == Request::screenshot)
+                    write_screenshot_of_picture_on_show();
                 wanted = wanted || request == Request::present;
             } while (SDL_PollEvent(&event));
         }

@@ -21,7 +21,10 @@ std::vector<std::string> child_environment(const ChildOptions& options)
     for (char** entry = environ; *entry; ++entry) {
         std::string text = *entry;
         std::string name = text.substr(0, text.find('='));
-        bool replaced = false;
+        // The programs look for the show's data in KESTLE_DATA before their working folder; the test
+        // programs' own KESTLE_DATA (the forged data) must not take the place of the folder a test
+        // starts them in. A test that wants it for a child sets it in the child's environment.
+        bool replaced = name == "KESTLE_DATA";
         for (const auto& [key, value] : options.environment)
             replaced = replaced || key == name;
         if (!replaced)
@@ -45,7 +48,11 @@ ChildProcess::ChildProcess(const ChildOptions& options)
     envp.push_back(nullptr);
     std::string program = options.program.string();
     std::string working_dir = options.working_dir.string();
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> arguments = options.arguments;
+    std::vector<char*> argv{program.data()};
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
     int in_pipe[2], out_pipe[2];
     if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0)
@@ -58,7 +65,7 @@ ChildProcess::ChildProcess(const ChildOptions& options)
         dup2(out_pipe[1], STDOUT_FILENO);
         if (chdir(working_dir.c_str()) != 0)
             _exit(127);
-        execve(program.c_str(), argv, envp.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(in_pipe[0]);

@@ -13,8 +13,11 @@
 struct ChildOptions {
     std::filesystem::path program;
     std::filesystem::path working_dir = ".";
-    // Variables to set (a value) or remove (no value) on top of the test's environment.
+    // Variables to set (a value) or remove (no value) on top of the test's environment. The test's
+    // KESTLE_DATA is never passed on: set it here when a child should have it.
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+    // The command-line arguments after the program's name.
+    std::vector<std::string> arguments = {};
 };
 
 class ChildProcess {

@@ -50,7 +50,7 @@ int run_decode(const std::vector<std::string>& arguments)
     BlockPtr block(load_picture(name, palette));
     if (!block)
         return command_error(arguments[0] + " cannot be decoded");
-    write_indexed_png(arguments[1], block->width, block->height,
+    write_picture_png(arguments[1], block->width, block->height,
                       {block->pixels(), static_cast<size_t>(block->width) * static_cast<size_t>(block->height)}, palette);
     return 0;
 }
@@ -105,7 +105,7 @@ int run_fli(const std::vector<std::string>& arguments)
         }
         char file_name[32];
         std::snprintf(file_name, sizeof file_name, "frame%04ld.png", frame);
-        write_indexed_png((std::filesystem::path(positional[1]) / file_name).string(), width, height,
+        write_picture_png((std::filesystem::path(positional[1]) / file_name).string(), width, height,
                           {screen->pixels(), static_cast<size_t>(width) * static_cast<size_t>(height)}, g_shown);
     }
     close_fli();

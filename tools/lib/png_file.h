@@ -1,4 +1,4 @@
-// Indexed PNG output of kestle-lib.
+// Indexed PNG output of kestle-lib, over the project's PNG writer.
 #pragma once
 
 #include "toolkit/palette.h"
@@ -8,6 +8,6 @@
 #include <string>
 
 // Writes an 8-bit indexed PNG of the pixels with a 256-entry palette whose 6-bit components are widened
-// as value x 4; throws std::runtime_error when it cannot.
-void write_indexed_png(const std::string& path, int width, int height, std::span<const uint8_t> pixels,
+// as the display widens them; throws std::runtime_error when it cannot.
+void write_picture_png(const std::string& path, int width, int height, std::span<const uint8_t> pixels,
                        const Palette& palette);

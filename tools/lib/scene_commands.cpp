@@ -151,7 +151,7 @@ int run_render(const std::vector<std::string>& arguments)
     for (int i = 0; i < scene.object_count; ++i)
         project_object(scene.objects[static_cast<size_t>(i)], count, vertices);
     render_scene(vertices, count);
-    write_indexed_png(positional[1], WIDTH, HEIGHT, {frame->pixels(), static_cast<size_t>(WIDTH * HEIGHT)}, palette);
+    write_picture_png(positional[1], WIDTH, HEIGHT, {frame->pixels(), static_cast<size_t>(WIDTH * HEIGHT)}, palette);
     free_edge_tables();
     reset_draw_target();
     return 0;

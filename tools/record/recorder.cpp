@@ -1,15 +1,16 @@
 #include "tools/record/recorder.h"
 
+#include "parts/show_sequence.h"
 #include "platform/clock.h"
 #include "platform/music.h"
+#include "platform/png/png_file.h"
 #include "runtime/frame_lock.h"
 #include "runtime/show.h"
 #include "runtime/stages.h"
-#include "tools/record/png_frame.h"
-#include "tools/record/wav_file.h"
 #include "toolkit/graphics.h"
 #include "toolkit/palette.h"
 #include "toolkit/text.h"
+#include "tools/record/wav_file.h"
 
 #include <unistd.h>
 
@@ -33,11 +34,12 @@ constexpr int DEFAULT_AUDIO_CHANNELS = 2;
 constexpr int MP4_SCALE = 4;
 
 const char* const USAGE =
-    "usage: kestle-record OUTDIR [--data DIR] [--seconds S] [--from SECONDS] [--fps N] [--wav] [--mp4]\n"
+    "usage: kestle-record OUTDIR [--data DIR] [--part N] [--seconds S] [--from SECONDS] [--fps N] [--wav] [--mp4]\n"
     "  Renders the show under a virtual clock into OUTDIR: frame000001.png ... at N frames a second\n"
     "  (default 60) and frames.csv; --wav adds the music as audio.wav, --mp4 a video show.mp4 (ffmpeg).\n"
     "  --data: where the show's data files are (default: the current directory); --seconds: how much to\n"
-    "  record (default: to the end of the show); --from: seconds passed before recording.\n";
+    "  record (default: to the end of the show); --from: seconds passed before recording;\n"
+    "  --part: the part the show starts at (1-4, default 1).\n";
 // No end time: the recording runs until the show ends.
 constexpr uint64_t UNTIL_THE_END = UINT64_MAX;
 
@@ -100,8 +102,9 @@ std::string frame_file_name(uint64_t number)
 void write_frame(uint64_t index)
 {
     const uint64_t number = index + 1;
-    if (!write_png_frame((g.outdir / frame_file_name(number)).string(), g.shown_pixels, WIDTH, HEIGHT,
-                         g.shown_palette))
+    // Frames are many and small: quick compression.
+    if (!write_indexed_png((g.outdir / frame_file_name(number)).string(), WIDTH, HEIGHT, g.shown_pixels,
+                           widen_palette(g.shown_palette), {.fast = true}))
         g.failed = true;
     const MusicPosition position = heard_music_position();
     std::fprintf(g.csv, "%llu,%llu,%d,%d,%d,%d\n", static_cast<unsigned long long>(number),
@@ -251,7 +254,7 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
             options.wav = true;
         } else if (arg == "--mp4") {
             options.mp4 = true;
-        } else if (arg == "--data" || arg == "--seconds" || arg == "--from" || arg == "--fps") {
+        } else if (arg == "--data" || arg == "--seconds" || arg == "--from" || arg == "--fps" || arg == "--part") {
             if (!has_value)
                 return usage_error("a value is missing");
             const std::string_view value = argv[++i];
@@ -263,6 +266,8 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
                 return usage_error("--from needs a number of seconds, 0 or more");
             else if (arg == "--fps" && (!parse_count(value, options.fps) || options.fps < 1 || options.fps > 1000))
                 return usage_error("--fps needs a whole number from 1 to 1000");
+            else if (arg == "--part" && (!parse_count(value, options.part) || options.part < 1 || options.part > 4))
+                return usage_error("--part needs a part number from 1 to 4");
         } else if (arg.starts_with("--") || !options.outdir.empty()) {
             return usage_error("unknown argument");
         } else {
@@ -306,6 +311,7 @@ void record_show(const RecordOptions& options)
     set_palette_hook(recorder_palette_hook);
     set_text_color(15);
     set_show_program(SHOW_WINDOWED);
+    set_show_start_part(options.part);
     take_picture_on_show();
 
     run_show();

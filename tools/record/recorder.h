@@ -16,6 +16,7 @@ struct RecordOptions {
     double seconds = 0;   // how much of the show to write; 0: all of it, to the show's end
     double from = 0;      // seconds of the show passed before writing starts
     int fps = 60;
+    int part = 1;         // the part the show starts at
     bool wav = false;
     bool mp4 = false;
 };

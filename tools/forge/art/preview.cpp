@@ -1,8 +1,7 @@
 #include "tools/forge/art/preview.h"
 
-#include <png.h>
+#include "platform/png/png_file.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 #include "tools/forge/art/lettering.h"
@@ -11,33 +10,16 @@ namespace art {
 
 void save_png(const std::filesystem::path& path, const RgbImage& image)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        throw std::runtime_error("cannot create " + path.string());
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        throw std::runtime_error("cannot write " + path.string());
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(image.width) * 3);
-    for (int y = 0; y < image.height; ++y) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(image.width) * image.height * 3);
+    for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             Rgb c = clamp01(image.at(x, y));
-            row[x * 3] = static_cast<png_byte>(c.r * 255 + 0.5f);
-            row[x * 3 + 1] = static_cast<png_byte>(c.g * 255 + 0.5f);
-            row[x * 3 + 2] = static_cast<png_byte>(c.b * 255 + 0.5f);
+            uint8_t* out = &rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+            out[0] = static_cast<uint8_t>(c.r * 255 + 0.5f);
+            out[1] = static_cast<uint8_t>(c.g * 255 + 0.5f);
+            out[2] = static_cast<uint8_t>(c.b * 255 + 0.5f);
         }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0)
+    if (!write_rgb_png(path.string(), image.width, image.height, rgb))
         throw std::runtime_error("cannot write " + path.string());
 }
 

@@ -3,8 +3,9 @@
 // colour from black through blue, red and yellow to white.
 #include "tools/forge/music/band.h"
 
+#include "platform/png/png_file.h"
+
 #include <libopenmpt/libopenmpt.hpp>
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -36,25 +37,7 @@ std::array<uint8_t, 3> colour(double level)  // level 0..1
 
 void save_png(const std::filesystem::path& path, int width, int height, const std::vector<uint8_t>& rgb)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        throw std::runtime_error("cannot write " + path.string());
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        throw std::runtime_error("cannot encode " + path.string());
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(rgb.data() + static_cast<size_t>(y) * width * 3));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0)
+    if (!write_rgb_png(path.string(), width, height, rgb))
         throw std::runtime_error("cannot write " + path.string());
 }
 

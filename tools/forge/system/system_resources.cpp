@@ -1,10 +1,14 @@
 // The programs' own resources: the product picture of the about dialog and the window icon, as 8-bit
-// bitmaps in OUTDIR/resources/ (the windowed program embeds them when it is built).
+// bitmaps in OUTDIR/resources/ (the windowed program embeds them when it is built), and the icon as a PNG
+// for the desktop's icon theme.
+#include "platform/png/png_file.h"
 #include "tools/forge/art/preview.h"
 #include "tools/forge/art/quantise.h"
 #include "tools/forge/forge.h"
 #include "tools/forge/system/bmp_file.h"
 #include "tools/forge/system/title_art.h"
+
+#include <stdexcept>
 
 namespace forge {
 namespace {
@@ -52,6 +56,10 @@ const Registration system_resources("system-resources", 0, [](const std::filesys
     art::save_png(outdir / "preview" / "product.png", art::to_rgb(product));
     art::Picture icon = icon_picture();
     save_bmp(outdir / "resources" / "icon.bmp", icon);
+    // The desktop's copy of the icon (installed into the icon theme), entry 0 transparent as in the window's.
+    if (!write_indexed_png((outdir / "resources" / "icon.png").string(), icon.width, icon.height, icon.pixels,
+                           widen_palette(icon.palette), {.transparent_index = 0}))
+        throw std::runtime_error("cannot write the icon");
     art::save_png(outdir / "preview" / "icon.png", enlarged(art::to_rgb(icon), 4));
 });
 

@@ -1,0 +1,16 @@
+// The show sequence: the opening animation, then the four parts in order, from the start part on
+// (runtime/show.h). It sits above the parts; the programs and the recorder run it on their show thread.
+#pragma once
+
+// Runs the whole show once on the calling thread (the show thread): the full-screen program switches
+// the display into graphics first; at the end the full-screen program is back in text mode and the
+// tick clock and sound are stopped (the programs print or show their closing texts after it returns).
+void run_show();
+
+// A show that starts after the opening part begins from what that part leaves behind, made by this:
+// - the windowed program's tick clock, sound library and music, which the opening part starts after
+//   loading its data (the part that runs next changes the module);
+// - the screen as drawing target, cleared, under an all-black palette: the face scene's wash-out ends
+//   with the whole palette faded to black;
+// - palette slot 9, which the cloning scene reads: the wash-out turns it all white.
+void take_over_from_opening_part();
