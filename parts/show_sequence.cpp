@@ -57,5 +57,6 @@ void run_show()
     run_road_part();
     if (show_program() == SHOW_FULLSCREEN)
         restore_text_mode();
+    stop_module();
     stop_sound();
 }

@@ -3,8 +3,9 @@
 #pragma once
 
 // Runs the whole show once on the calling thread (the show thread): the full-screen program switches
-// the display into graphics first; at the end the full-screen program is back in text mode and the
-// tick clock and sound are stopped (the programs print or show their closing texts after it returns).
+// the display into graphics first; at the end the full-screen program is back in text mode, the last
+// module is freed and the tick clock and sound are stopped (the programs print or show their closing
+// texts after it returns).
 void run_show();
 
 // A show that starts after the opening part begins from what that part leaves behind, made by this:

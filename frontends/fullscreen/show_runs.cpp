@@ -11,6 +11,8 @@ void end_show_run()
     if (video_type() == VIDEO_FULLSCREEN)
         restore_text_mode();
     print_closing_texts();
+    // The show's last module still plays; the next run starts its own, so this one is freed here.
+    stop_module();
     stop_sound();
 }
 

@@ -69,6 +69,7 @@ TEST(ShowRuns, EachRunEndsOnTheConsoleWithTheClosingTextsAndTheNextHasTicksAndMu
         end_show_run();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), CLOSING_TEXTS);
         EXPECT_EQ(video_type(), VIDEO_TEXT);
+        EXPECT_EQ(current_module, nullptr) << "the run's last module is freed, not left behind";
         EXPECT_EQ(timer_open(), 0) << "the timer was closed";
         timer_close();
 

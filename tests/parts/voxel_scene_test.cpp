@@ -173,8 +173,9 @@ TEST_F(VoxelScene, FramesAlternatePagesAndTheScanOutShowsTheOneJustDrawn)
         render_voxel_frame();
         EXPECT_EQ(voxel_flight.page, frame % 2 == 0 ? 1 : 0);
         EXPECT_EQ(scan_out(), page_picture(voxel_flight.page)) << "frame " << frame;
-        if (frame > 0)
+        if (frame > 0) {
             EXPECT_NE(page_picture(0), page_picture(1)) << "the other page still holds the frame before";
+        }
     }
     EXPECT_EQ(clock_now_ms() * 70 % 1000 < 70, true) << "each frame ends as a retrace begins";
 }
@@ -398,10 +399,11 @@ TEST_F(VoxelScene, WholeFlightWithTheMusicEndsOnItsCueAndLooksAsBefore)
     EXPECT_NEAR(rate_hz, 70, 2) << "one frame a retrace";
 
     for (size_t g = 0; g < std::size(GOLDEN); ++g) {
-        if (print)
+        if (print) {
             std::printf("    {%" PRIu64 ", \"%s\", 0x%016" PRIx64 "ull},\n", GOLDEN[g].ms, GOLDEN[g].what, hashes[g]);
-        else
+        } else {
             EXPECT_EQ(hashes[g], GOLDEN[g].hash) << GOLDEN[g].what << " at " << GOLDEN[g].ms << " ms";
+        }
     }
 }
 
