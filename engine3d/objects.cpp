@@ -172,3 +172,26 @@ int load_face_texcoords(const char* name, int object)
     }
     return 1;
 }
+
+int32_t project_scene(std::span<Vertex3D> vertices)
+{
+    int32_t count = 0;
+    for (int i = 0; i < scene3d().object_count; ++i)
+        project_object(scene3d().objects[static_cast<size_t>(i)], count, vertices);
+    return count;
+}
+
+void look_from_loaded_camera()
+{
+    const LoadedCamera& camera = scene3d().camera;
+    set_camera_position(camera.position.x, camera.position.y, camera.position.z);
+    set_camera_target(camera.target.x, camera.target.y, camera.target.z);
+    update_camera();
+}
+
+void view_from_loaded_camera()
+{
+    const LoadedCamera& camera = scene3d().camera;
+    set_light(camera.position.x, camera.position.y, camera.position.z);
+    look_from_loaded_camera();
+}

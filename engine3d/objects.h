@@ -55,6 +55,13 @@ void update_camera();
 
 // Appends the object's visible faces to the draw list at position count and advances count.
 void project_object(const Object3D& object, int32_t& count, std::span<Vertex3D> vertices);
+// Projects every object of the scene into the draw list from its start; gives the number of entries.
+int32_t project_scene(std::span<Vertex3D> vertices);
+
+// The camera at the loaded camera's position, looking at its target (update_camera included); the
+// second also puts the light there, the standard view of most scenes.
+void look_from_loaded_camera();
+void view_from_loaded_camera();
 
 void set_object_colour(int object, uint8_t colour);
 void set_object_fill_mode(int object, int32_t fill_mode);

@@ -37,9 +37,7 @@ uint8_t ramp_component(int weight, int i, double highlight)
 
 void project_figure(int32_t& count)
 {
-    count = 0;
-    for (int i = 0; i < scene3d().object_count; ++i)
-        project_object(scene3d().objects[i], count, planet_vertices());
+    count = project_scene(planet_vertices());
 }
 
 }  // namespace
@@ -75,11 +73,7 @@ void set_up_clone_scene()
     set_two_sided(0);
     set_light_scale(CLONE_LIGHT_SCALE);
     set_draw_target(planet_scan().work);
-    const LoadedCamera& camera = scene3d().camera;
-    set_light(camera.position.x, camera.position.y, camera.position.z);
-    set_camera_position(camera.position.x, camera.position.y, camera.position.z);
-    set_camera_target(camera.target.x, camera.target.y, camera.target.z);
-    update_camera();
+    view_from_loaded_camera();
     // The ticks posted while the figure loaded are not dropped: they count at the first frame.
     stage_ticks = 0;
     stage = 0;

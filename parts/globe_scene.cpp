@@ -135,14 +135,8 @@ void globe_frame()
 {
     PlanetScanPart& p = planet_scan();
     update_globe_scene();
-    const LoadedCamera& camera = scene3d().camera;
-    set_light(camera.position.x, camera.position.y, camera.position.z);
-    set_camera_position(camera.position.x, camera.position.y, camera.position.z);
-    set_camera_target(camera.target.x, camera.target.y, camera.target.z);
-    update_camera();
-    int32_t count = 0;
-    for (int i = 0; i < scene3d().object_count; ++i)
-        project_object(scene3d().objects[i], count, planet_vertices());
+    view_from_loaded_camera();
+    const int32_t count = project_scene(planet_vertices());
     set_draw_target(p.work);
     clear_target(0);
     draw_stars();

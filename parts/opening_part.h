@@ -104,10 +104,6 @@ Object3D& opening_object(int index);
 void move_opening_object(int index, float dz);
 void turn_opening_object(int index, float ax, float ay, float az);
 
-// The standard view of the part's 3D scenes: the light and the camera at the loaded camera's position,
-// looking at its target.
-void view_from_loaded_camera();
-
 // Tables built once by the set-up (build_opening_tables).
 void build_opening_tables();
 constexpr int ANGLES_1280 = 1280;

@@ -72,11 +72,3 @@ void turn_opening_object(int index, float ax, float ay, float az)
     rotate_object(o, opening_vertices(), ax, ay, az, o.position.x, o.position.y, o.position.z);
 }
 
-void view_from_loaded_camera()
-{
-    const LoadedCamera& camera = scene3d().camera;
-    set_light(camera.position.x, camera.position.y, camera.position.z);
-    set_camera_position(camera.position.x, camera.position.y, camera.position.z);
-    set_camera_target(camera.target.x, camera.target.y, camera.target.z);
-    update_camera();
-}

@@ -343,7 +343,6 @@ void set_up_road_part()
 
 void update_road_part()
 {
-    int32_t count = 0;
     const Camera3D& camera = camera3d();
     const float dx = camera.position.x - camera.target.x;
     const float dy = camera.position.y - camera.target.y;
@@ -363,8 +362,7 @@ void update_road_part()
     set_camera_target(camera.target.x, camera.target.y, camera.target.z);
     update_camera();
     set_draw_target(road.frame);
-    for (int i = 0; i < scene3d().object_count; ++i)
-        project_object(scene3d().objects[static_cast<size_t>(i)], count, road.vertices);
+    const int32_t count = project_scene(road.vertices);
 
     const uint32_t u = ground_origin(camera.position.y, road.base_u);
     const uint32_t v = ground_origin(camera.position.x, road.base_v);

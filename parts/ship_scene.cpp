@@ -304,13 +304,8 @@ void ship_frame()
     update_view();
     update_ship_scene();
     draw_landscape();
-    const LoadedCamera& camera = scene3d().camera;
-    set_camera_position(camera.position.x, camera.position.y, camera.position.z);
-    set_camera_target(camera.target.x, camera.target.y, camera.target.z);
-    update_camera();
-    int32_t count = 0;
-    for (int i = 0; i < scene3d().object_count; ++i)
-        project_object(scene3d().objects[i], count, planet_vertices());
+    look_from_loaded_camera();
+    const int32_t count = project_scene(planet_vertices());
     set_draw_target(p.work);
     render_scene(planet_vertices(), count);
     reset_draw_target();

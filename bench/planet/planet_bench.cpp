@@ -1,6 +1,7 @@
 // Frames of the planet-scan part's scenes, drawn headless as fast as they go, one tick per frame, no frame
 // lock, no pause, each beside a plain copy of a 320 x 200 screen. Reads the forged "kestle.002" from the
 // folder named by KESTLE_DATA (else the current folder); without it the scenes are skipped.
+#include "bench/support/scene_bench.h"
 #include "engine3d/objects.h"
 #include "engine3d/raster.h"
 #include "engine3d/render.h"
@@ -30,17 +31,6 @@ namespace {
 constexpr int16_t W = 320, H = 200;
 
 std::vector<uint8_t> g_screen(W * H);
-
-void write_empty_font(const std::filesystem::path& file)
-{
-    std::vector<char> font(17 + 256 + 4, 0);
-    font[15] = 17;
-    for (int code = 0; code < 128; ++code) {
-        font[17 + 2 * code] = static_cast<char>((17 + 256) & 0xFF);
-        font[17 + 2 * code + 1] = static_cast<char>((17 + 256) >> 8);
-    }
-    std::ofstream(file, std::ios::binary).write(font.data(), static_cast<std::streamsize>(font.size()));
-}
 
 // The part's shared data as its set-up loads it, without the music; once per run.
 bool load_part_data()
@@ -78,17 +68,6 @@ bool ready(benchmark::State& state)
         return false;
     }
     return true;
-}
-
-template <class Frame>
-void run_frames(benchmark::State& state, Frame&& frame)
-{
-    for (auto _ : state) {
-        post_tick();
-        frame();
-    }
-    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                             benchmark::Counter::kIsRate);
 }
 
 // The reference: one screen's worth of bytes copied.

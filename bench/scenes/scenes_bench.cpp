@@ -1,6 +1,7 @@
 // Frames of the opening part's later scenes, drawn headless as fast as they go: one tick per frame, no
 // frame lock, no pause. Reads the forged "kestle.000" from the folder named by KESTLE_DATA (else the
 // current folder); a scene whose data is missing is skipped.
+#include "bench/support/scene_bench.h"
 #include "engine3d/raster.h"
 #include "engine3d/render.h"
 #include "engine3d/scene.h"
@@ -32,18 +33,6 @@ namespace {
 constexpr int16_t W = 320, H = 200;
 
 std::vector<uint8_t> g_screen(W * H);
-
-// A font of one empty glyph, enough for init_graphics.
-void write_empty_font(const std::filesystem::path& file)
-{
-    std::vector<char> font(17 + 256 + 4, 0);
-    font[15] = 17;
-    for (int code = 0; code < 128; ++code) {
-        font[17 + 2 * code] = static_cast<char>((17 + 256) & 0xFF);
-        font[17 + 2 * code + 1] = static_cast<char>((17 + 256) >> 8);
-    }
-    std::ofstream(file, std::ios::binary).write(font.data(), static_cast<std::streamsize>(font.size()));
-}
 
 bool has_members(std::initializer_list<const char*> names)
 {
@@ -108,18 +97,6 @@ bool ready(benchmark::State& state, std::initializer_list<const char*> members)
         return false;
     }
     return true;
-}
-
-// One tick posted before every frame, as at a frame rate of 64 a second.
-template <class Frame>
-void run_frames(benchmark::State& state, Frame&& frame)
-{
-    for (auto _ : state) {
-        post_tick();
-        frame();
-    }
-    state.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                             benchmark::Counter::kIsRate);
 }
 
 void BM_RubberPictureFrame(benchmark::State& state)

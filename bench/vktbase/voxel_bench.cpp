@@ -1,6 +1,7 @@
 // One frame of the voxel landscape through the emulated VGA, beside a plain copy of a 320 x 200 screen:
 // the course step, the 80 columns drawn into the back page, the page flip through the port gates and the
 // picture the scan-out makes of it (without the wait for the retrace).
+#include "bench/support/scene_bench.h"
 #include "parts/opening_part.h"
 #include "parts/voxel_scene.h"
 #include "runtime/show.h"
@@ -17,18 +18,6 @@
 #include <vector>
 
 namespace {
-
-// A font of one empty glyph in a folder of its own, enough for init_graphics.
-void write_empty_font(const std::filesystem::path& file)
-{
-    std::vector<char> font(17 + 256 + 4, 0);
-    font[15] = 17;
-    for (int code = 0; code < 128; ++code) {
-        font[17 + 2 * code] = static_cast<char>((17 + 256) & 0xFF);
-        font[17 + 2 * code + 1] = static_cast<char>((17 + 256) >> 8);
-    }
-    std::ofstream(file, std::ios::binary).write(font.data(), static_cast<std::streamsize>(font.size()));
-}
 
 // Rolling hills in a 256 x 256 map, colours by height, a fog table that keeps every colour.
 void make_maps()

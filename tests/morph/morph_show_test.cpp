@@ -14,6 +14,7 @@
 #include "runtime/sound.h"
 #include "tests/parts/show_support.h"
 #include "tests/support/formats_support.h"
+#include "tests/support/shown_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +30,12 @@ Palette g_palette_on_show{};
 
 void capture_palette(int start, int end, const Palette& palette)
 {
-    std::memcpy(&g_palette_on_show[start * 3], &palette[start * 3], static_cast<size_t>(end - start + 1) * 3);
+    copy_shown_entries(g_palette_on_show, start, end, palette);
 }
 
 uint64_t screen_hash()
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (uint8_t index : g_screen)
-        for (int k = 0; k < 3; ++k) {
-            hash ^= g_palette_on_show[index * 3 + k];
-            hash *= 1099511628211ull;
-        }
-    return hash;
+    return shown_colours_hash(g_screen, g_palette_on_show);
 }
 
 uint64_t index_hash()

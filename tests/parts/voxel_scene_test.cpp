@@ -13,6 +13,7 @@
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
 #include "tests/support/child_process.h"
+#include "tests/support/shown_colours.h"
 #include "toolkit/graphics.h"
 #include "toolkit/palette.h"
 #include "vktbase/vktbase.h"
@@ -305,13 +306,7 @@ const Golden GOLDEN[] = {
 
 uint64_t picture_hash(const std::vector<uint8_t>& picture, const std::array<uint8_t, 768>& colours)
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (uint8_t p : picture)
-        for (int k = 0; k < 3; ++k) {
-            hash ^= colours[p * 3 + k];
-            hash *= 1099511628211ull;
-        }
-    return hash;
+    return shown_colours_hash(picture, colours);
 }
 
 void write_ppm(const std::filesystem::path& file, const std::vector<uint8_t>& picture,

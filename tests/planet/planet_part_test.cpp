@@ -18,6 +18,7 @@
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
 #include "tests/support/child_process.h"
+#include "tests/support/shown_colours.h"
 #include "toolkit/graphics.h"
 #include "toolkit/palette.h"
 
@@ -25,7 +26,6 @@
 #include <unistd.h>
 
 #include <cinttypes>
-#include <cstring>
 #include <map>
 
 namespace {
@@ -37,7 +37,7 @@ Palette g_shown{};
 
 void capture_palette(int start, int end, const Palette& palette)
 {
-    std::memcpy(&g_shown[start * 3], &palette[start * 3], static_cast<size_t>(end - start + 1) * 3);
+    copy_shown_entries(g_shown, start, end, palette);
 }
 
 struct PartFrame {
@@ -69,13 +69,7 @@ struct PartRun {
 
 uint64_t shown_hash()
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (uint8_t index : g_screen)
-        for (int k = 0; k < 3; ++k) {
-            hash ^= g_shown[index * 3 + k];
-            hash *= 1099511628211ull;
-        }
-    return hash;
+    return shown_colours_hash(g_screen, g_shown);
 }
 
 PartFrame observe(Scene scene)

@@ -13,6 +13,7 @@
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
 #include "tests/support/child_process.h"
+#include "tests/support/shown_colours.h"
 #include "toolkit/graphics.h"
 #include "toolkit/palette.h"
 
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -34,19 +34,13 @@ Palette g_palette_on_show{};
 
 void capture_palette(int start, int end, const Palette& palette)
 {
-    std::memcpy(&g_palette_on_show[start * 3], &palette[start * 3], static_cast<size_t>(end - start + 1) * 3);
+    copy_shown_entries(g_palette_on_show, start, end, palette);
 }
 
 // FNV-1a over the colours on show, pixel by pixel.
 uint64_t shown_hash()
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (uint8_t index : g_screen)
-        for (int k = 0; k < 3; ++k) {
-            hash ^= g_palette_on_show[index * 3 + k];
-            hash *= 1099511628211ull;
-        }
-    return hash;
+    return shown_colours_hash(g_screen, g_palette_on_show);
 }
 
 bool palette_black(const Palette& palette)

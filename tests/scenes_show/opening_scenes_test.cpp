@@ -17,6 +17,7 @@
 #include "runtime/sound.h"
 #include "runtime/stages.h"
 #include "tests/support/formats_support.h"
+#include "tests/support/shown_colours.h"
 #include "toolkit/graphics.h"
 #include "toolkit/palette.h"
 
@@ -39,7 +40,7 @@ Palette g_display{};
 
 void display_hook(int start, int end, const Palette& palette)
 {
-    std::memcpy(&g_display[start * 3], &palette[start * 3], static_cast<size_t>(end - start + 1) * 3);
+    copy_shown_entries(g_display, start, end, palette);
 }
 
 enum class Scene { rubber, trails, ice, face, wash_out };
@@ -132,13 +133,7 @@ struct ShowRun {
 
 uint64_t screen_hash()
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (uint8_t p : g_screen)
-        for (int k = 0; k < 3; ++k) {
-            hash ^= g_display[p * 3 + k];
-            hash *= 1099511628211ull;
-        }
-    return hash;
+    return shown_colours_hash(g_screen, g_display);
 }
 
 int heard_song_position()
