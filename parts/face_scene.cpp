@@ -123,8 +123,9 @@ void wash_out()
     FaceState& f = g_face;
     f.shown.fill(63);
     f.fade_count = 0;
-    while (wash_out_step(take_ticks())) {
-    }
+    // Polls the ticks until the wash-out is done, pausing between polls so that the wait does not spin a core.
+    while (wash_out_step(take_ticks()))
+        pause_between_polls();
 }
 
 void face_frame()
