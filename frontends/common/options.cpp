@@ -56,24 +56,24 @@ const char* const FULLSCREEN_HELP =
     "                       program was started from\n";
 
 // An option and whether it takes a value; windowed_only options are unknown to fskestle.
-struct OptionSpec {
+struct OptionKind {
     std::string_view name;
     bool takes_value;
     bool windowed_only;
 };
 
-constexpr OptionSpec OPTIONS[] = {
+constexpr OptionKind OPTIONS[] = {
     {"--help", false, false},      {"--version", false, false},  {"--data", true, false},
     {"--part", true, false},       {"--mute", false, false},     {"--fullscreen", false, true},
     {"--scale", true, true},       {"--aspect", true, true},     {"--scanlines", false, true},
     {"--no-dialog", false, true},
 };
 
-const OptionSpec* find_option(std::string_view name, ShowProgram program)
+const OptionKind* find_option(std::string_view name, ShowProgram program)
 {
-    for (const OptionSpec& spec : OPTIONS)
-        if (spec.name == name && (!spec.windowed_only || program == SHOW_WINDOWED))
-            return &spec;
+    for (const OptionKind& option : OPTIONS)
+        if (option.name == name && (!option.windowed_only || program == SHOW_WINDOWED))
+            return &option;
     return nullptr;
 }
 
@@ -173,13 +173,13 @@ ParsedCommandLine parse_command_line(ShowProgram program, std::span<const std::s
             name = argument.substr(0, equals);
             value = argument.substr(equals + 1);
         }
-        const OptionSpec* spec = find_option(name, program);
-        if (!spec)
+        const OptionKind* kind = find_option(name, program);
+        if (!kind)
             return mistake(program, argument.starts_with("-") ? "unknown option '" + std::string(name) + "'"
                                                               : "unexpected argument '" + std::string(argument) + "'");
-        if (!spec->takes_value && value)
+        if (!kind->takes_value && value)
             return mistake(program, std::string(name) + " takes no value");
-        if (spec->takes_value && !value) {
+        if (kind->takes_value && !value) {
             if (i + 1 == arguments.size())
                 return mistake(program, std::string(name) + " needs a value");
             value = arguments[++i];
