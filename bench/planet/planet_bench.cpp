@@ -36,13 +36,7 @@ std::vector<uint8_t> g_screen(W * H);
 bool load_part_data()
 {
     static const bool loaded = [] {
-        std::filesystem::path font_dir = std::filesystem::temp_directory_path() / "kestle-planet-bench";
-        std::filesystem::create_directories(font_dir);
-        write_empty_font(font_dir / "SYSTEM.VFN");
-        std::filesystem::current_path(font_dir);
-        init_graphics(g_screen.data(), W, H, VIDEO_WINDOWED);
-        const char* data = std::getenv("KESTLE_DATA");
-        std::filesystem::current_path(data ? data : std::filesystem::path("."));
+        start_graphics_in_data_folder("kestle-planet-bench", g_screen);
         if (!std::filesystem::exists(PLANET_SCAN_LIBRARY))
             return false;
         open_library_file(PLANET_SCAN_LIBRARY);

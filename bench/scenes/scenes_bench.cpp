@@ -55,13 +55,7 @@ Block* load_if_there(const char* name, Palette& palette)
 bool load_opening_data()
 {
     static const bool loaded = [] {
-        std::filesystem::path font_dir = std::filesystem::temp_directory_path() / "kestle-scenes-bench";
-        std::filesystem::create_directories(font_dir);
-        write_empty_font(font_dir / "SYSTEM.VFN");
-        std::filesystem::current_path(font_dir);
-        init_graphics(g_screen.data(), W, H, VIDEO_WINDOWED);
-        const char* data = std::getenv("KESTLE_DATA");
-        std::filesystem::current_path(data ? data : std::filesystem::path("."));
+        start_graphics_in_data_folder("kestle-scenes-bench", g_screen);
         if (!std::filesystem::exists("kestle.000"))
             return false;
         open_library_file("kestle.000");

@@ -16,28 +16,10 @@
 #include "formats/library.h"
 #include "formats/pictures.h"
 #include "formats/tables.h"
+#include "tests/forge/forged_data.h"
 #include "toolkit/graphics.h"
 
 namespace {
-
-std::string data_path(const std::string& file) { return std::string(std::getenv("KESTLE_DATA")) + "/" + file; }
-
-struct Gif {
-    BlockPtr block;
-    Palette palette{};
-    int width() const { return block->width; }
-    int height() const { return block->height; }
-    uint8_t at(int x, int y) const { return block->pixels()[y * block->width + x]; }
-};
-
-Gif gif(const char* name)
-{
-    Gif g;
-    g.block.reset(load_gif(name, g.palette));
-    return g;
-}
-
-float luma(const Palette& p, int i) { return 0.30f * p[i * 3] + 0.59f * p[i * 3 + 1] + 0.11f * p[i * 3 + 2]; }
 
 // A ramp darkest first: brightness never falls from one entry to the next, and it really climbs.
 void expect_ramp(const Palette& p, int first, int last, const std::string& what)
@@ -72,7 +54,7 @@ TEST_F(KestleLibrary, EveryPictureLoadsAtItsSize)
     };
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Gif g = gif(c.name);
+        ForgedPicture g = gif(c.name);
         ASSERT_TRUE(g.block);
         if (c.width) {
             EXPECT_EQ(g.width(), c.width);
@@ -87,7 +69,7 @@ TEST_F(KestleLibrary, EveryPictureLoadsAtItsSize)
 
 TEST_F(KestleLibrary, TitlePaletteLightsTheEmblemAndTheLetteringStaysInTheFadedRange)
 {
-    Gif presents = gif("presents.gif");
+    ForgedPicture presents = gif("presents.gif");
     ASSERT_TRUE(presents.block);
     expect_ramp(presents.palette, 0, 64, "lit ramp");
     EXPECT_EQ(presents.palette[0] + presents.palette[1] + presents.palette[2], 0);
@@ -103,17 +85,17 @@ TEST_F(KestleLibrary, TitlePaletteLightsTheEmblemAndTheLetteringStaysInTheFadedR
 // Shade and translucency tables must equal the engine's own rules for their scene's palette.
 TEST_F(KestleLibrary, TablesFollowTheEnginesRulesForTheirPalettes)
 {
-    Gif green = gif("green.gif"), green_table = gif("green.lzw");
+    ForgedPicture green = gif("green.gif"), green_table = gif("green.lzw");
     std::vector<uint8_t> rows(65 * 256);
     fill_shade_rows(64, green.palette, rows);
     EXPECT_EQ(0, std::memcmp(rows.data(), green_table.block->pixels(), rows.size())) << "green.lzw";
 
-    Gif yellow = gif("yellow.gif"), fuzzy = gif("fuzzy.lzw");
+    ForgedPicture yellow = gif("yellow.gif"), fuzzy = gif("fuzzy.lzw");
     std::vector<uint8_t> fuzzy_rows(129 * 256);
     fill_shade_rows(128, yellow.palette, fuzzy_rows);
     EXPECT_EQ(0, std::memcmp(fuzzy_rows.data(), fuzzy.block->pixels(), fuzzy_rows.size())) << "fuzzy.lzw";
 
-    Gif ice = gif("ice.gif"), icetrans = gif("icetrans.lzw");
+    ForgedPicture ice = gif("ice.gif"), icetrans = gif("icetrans.lzw");
     auto translucency = make_translucency_table(ice.palette);
     EXPECT_EQ(0, std::memcmp(translucency->data(), icetrans.block->pixels(), translucency->size())) << "icetrans";
 }
@@ -123,9 +105,9 @@ TEST_F(KestleLibrary, PicturesThatAreShownThroughAnothersColoursShareItsPalette)
     const std::vector<std::vector<const char*>> groups = {
         {"arn.gif", "crush.gif"}, {"mo.gif", "yocheck.gif", "yellow.gif"}, {"ice.gif", "winter.gif"}};
     for (const auto& group : groups) {
-        Gif first = gif(group[0]);
+        ForgedPicture first = gif(group[0]);
         for (const char* other : group) {
-            Gif g = gif(other);
+            ForgedPicture g = gif(other);
             EXPECT_EQ(g.palette, first.palette) << group[0] << " and " << other;
         }
     }
@@ -133,7 +115,7 @@ TEST_F(KestleLibrary, PicturesThatAreShownThroughAnothersColoursShareItsPalette)
 
 TEST_F(KestleLibrary, VoxelMapsWrapAndTheFogTableFadesEveryColourTowardTheSky)
 {
-    Gif heights = gif("h256.gif"), colours = gif("g256.gif"), fog = gif("voxel.lzw");
+    ForgedPicture heights = gif("h256.gif"), colours = gif("g256.gif"), fog = gif("voxel.lzw");
     // Seamless: steps across the wrap are no larger than the steepest steps inside the map.
     int inside = 0, across = 0;
     for (int y = 0; y < 256; ++y)
@@ -164,9 +146,9 @@ TEST_F(KestleLibrary, VoxelMapsWrapAndTheFogTableFadesEveryColourTowardTheSky)
 
 TEST_F(KestleLibrary, RubberPictureLightsAreSixteenDistinctColouredRegions)
 {
-    Gif arn = gif("arn.gif"), crush = gif("crush.gif");
+    ForgedPicture arn = gif("arn.gif"), crush = gif("crush.gif");
     std::map<int, int> used;
-    for (const Gif* g : {&arn, &crush})
+    for (const ForgedPicture* g : {&arn, &crush})
         for (int y = 0; y < g->height(); ++y)
             for (int x = 0; x < g->width(); ++x)
                 ++used[g->at(x, y)];
@@ -182,7 +164,7 @@ TEST_F(KestleLibrary, RubberPictureLightsAreSixteenDistinctColouredRegions)
 
 TEST_F(KestleLibrary, TrailsPalettesAreFiveRampsDarkestFirst)
 {
-    Gif yellow = gif("yellow.gif");
+    ForgedPicture yellow = gif("yellow.gif");
     Palette grey{};
     load_palette_file("greypal.pal", grey);
     for (const Palette* p : {&yellow.palette, &grey}) {
@@ -193,7 +175,7 @@ TEST_F(KestleLibrary, TrailsPalettesAreFiveRampsDarkestFirst)
     auto bytes = load_member("greypal.pal");
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->size(), 768u);
-    Gif mo = gif("mo.gif");
+    ForgedPicture mo = gif("mo.gif");
     EXPECT_EQ(mo.at(0, 0), 0) << "the sprite's surround is transparent";
 }
 

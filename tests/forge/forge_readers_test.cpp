@@ -17,6 +17,7 @@
 #include "formats/gif.h"
 #include "formats/library.h"
 #include "formats/tables.h"
+#include "tests/forge/forged_data.h"
 #include "toolkit/fli.h"
 #include "toolkit/graphics.h"
 #include "toolkit/palette.h"
@@ -26,20 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path data_dir() { return std::getenv("KESTLE_DATA"); }
-
-std::string run(const std::string& command)
-{
-    std::string output;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
-}
 
 std::vector<uint8_t> read_file(const fs::path& path)
 {

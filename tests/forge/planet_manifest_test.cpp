@@ -22,43 +22,13 @@
 #include "formats/library.h"
 #include "formats/pictures.h"
 #include "formats/tables.h"
+#include "tests/forge/forged_data.h"
 #include "toolkit/graphics.h"
 #include "toolkit/text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string data_path(const std::string& file) { return std::string(std::getenv("KESTLE_DATA")) + "/" + file; }
-
-struct Picture {
-    BlockPtr block;
-    Palette palette{};
-    int width() const { return block->width; }
-    int height() const { return block->height; }
-    uint8_t at(int x, int y) const { return block->pixels()[y * block->width + x]; }
-};
-
-Picture gif(const char* name)
-{
-    Picture p;
-    p.block.reset(load_gif(name, p.palette));
-    return p;
-}
-Picture pcx(const char* name)
-{
-    Picture p;
-    p.block.reset(load_pcx(name, p.palette));
-    return p;
-}
-Picture cel(const char* name)
-{
-    Picture p;
-    p.block.reset(load_cel(name, p.palette));
-    return p;
-}
-
-float luma(const Palette& p, int i) { return 0.30f * p[i * 3] + 0.59f * p[i * 3 + 1] + 0.11f * p[i * 3 + 2]; }
 
 constexpr int WIN_LEFT = 39, WIN_TOP = 33, WIN_RIGHT = 277, WIN_BOTTOM = 150;
 constexpr int TEXT_COLOUR = 246;
@@ -71,7 +41,7 @@ protected:
 
 struct SizeCase {
     const char* name;
-    Picture (*load)(const char*);
+    ForgedPicture (*load)(const char*);
     int width, height;
 };
 
@@ -84,7 +54,7 @@ TEST_F(PlanetLibrary, EveryPictureLoadsAtTheSizeItsSceneDrawsIt)
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Picture p = c.load(c.name);
+        ForgedPicture p = c.load(c.name);
         ASSERT_TRUE(p.block);
         EXPECT_EQ(p.width(), c.width);
         EXPECT_EQ(p.height(), c.height);
@@ -94,7 +64,7 @@ TEST_F(PlanetLibrary, EveryPictureLoadsAtTheSizeItsSceneDrawsIt)
 // The ship is drawn through one shade table while the globe's and the landscape's colours are on show.
 TEST_F(PlanetLibrary, SpaceAndSurfaceShareOnePaletteWithStarWhiteBlackAndAFreeSkyEntry)
 {
-    Picture texture = pcx("texture.pcx");
+    ForgedPicture texture = pcx("texture.pcx");
     for (const char* name : {"earth.gif", "h256.gif", "g256.gif"})
         EXPECT_EQ(gif(name).palette, texture.palette) << name;
     const Palette& p = texture.palette;
@@ -102,7 +72,7 @@ TEST_F(PlanetLibrary, SpaceAndSurfaceShareOnePaletteWithStarWhiteBlackAndAFreeSk
     for (int k = 0; k < 3; ++k)
         EXPECT_GE(p[63 * 3 + k], 60) << "the stars' colour 63 is a bright white";
     for (const char* name : {"earth.gif", "g256.gif"}) {
-        Picture picture = gif(name);
+        ForgedPicture picture = gif(name);
         for (int i = 0; i < picture.width() * picture.height(); ++i)
             ASSERT_NE(picture.block->pixels()[i], 255) << name << ": entry 255 is the fly-by's sky";
     }
@@ -125,7 +95,7 @@ TEST_F(PlanetLibrary, ShadeTableIsTheEnginesRuleForThePartPalette)
 
 TEST_F(PlanetLibrary, EarthIsASolidDiscCentredOnItsSpriteOriginWithTransparentSurround)
 {
-    Picture earth = gif("earth.gif");
+    ForgedPicture earth = gif("earth.gif");
     int holes = 0, outside_ink = 0;
     for (int y = 0; y < 195; ++y)
         for (int x = 0; x < 195; ++x) {
@@ -154,7 +124,7 @@ TEST_F(PlanetLibrary, EarthIsASolidDiscCentredOnItsSpriteOriginWithTransparentSu
 
 TEST_F(PlanetLibrary, SurfaceMapsUseTheWholeHeightRangeAndWrap)
 {
-    Picture heights = gif("h256.gif");
+    ForgedPicture heights = gif("h256.gif");
     int lowest = 255, highest = 0, inside = 0, across = 0;
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
@@ -176,7 +146,7 @@ TEST_F(PlanetLibrary, SurfaceMapsUseTheWholeHeightRangeAndWrap)
 
 TEST_F(PlanetLibrary, TerminalPicturesAndTheScanHeightsShareOneScannerPalette)
 {
-    Picture empty = gif("term1.gif"), greeting = gif("term2.gif"), heights = cel("lands2.cel");
+    ForgedPicture empty = gif("term1.gif"), greeting = gif("term2.gif"), heights = cel("lands2.cel");
     EXPECT_EQ(greeting.palette, empty.palette);
     EXPECT_EQ(heights.palette, empty.palette);
 
@@ -216,7 +186,7 @@ TEST_F(PlanetLibrary, TerminalPicturesAndTheScanHeightsShareOneScannerPalette)
 // height: every patch must have relief, and none may lift the patch far out of the window.
 TEST_F(PlanetLibrary, EveryScanPatchHasReliefAndStaysNearTheWindow)
 {
-    Picture heights = cel("lands2.cel");
+    ForgedPicture heights = cel("lands2.cel");
     int flattest = 255, tallest = 0;
     for (int oy = 29; oy <= 151; ++oy)
         for (int ox = 9; ox <= 301; ++ox) {
@@ -434,20 +404,6 @@ TEST_F(PlanetLibrary, SpecimenBuildsUpFromTheFeetAndStaysWholeInViewThroughTheSw
     clear_scene();
 }
 
-std::string run(const std::string& command)
-{
-    std::string output;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
-}
-
 int assimp_count(const std::string& info, const std::string& label)
 {
     size_t at = info.find(label);
@@ -478,7 +434,7 @@ TEST_F(PlanetLibrary, OtherReadersSeeTheSameScenesAndPictures)
     clear_scene();
     for (const char* name : {"earth.gif", "term1.gif", "term2.gif", "texture.pcx"}) {
         SCOPED_TRACE(name);
-        Picture p = std::string(name).ends_with(".pcx") ? pcx(name) : gif(name);
+        ForgedPicture p = std::string(name).ends_with(".pcx") ? pcx(name) : gif(name);
         ASSERT_TRUE(p.block);
         EXPECT_EQ(run("identify -format '%w %h' '" + extract(name) + "' 2>&1"),
                   std::to_string(p.width()) + " " + std::to_string(p.height()));
