@@ -1,5 +1,6 @@
 // Any bytes as a 3DS scene: loaded, then drawn from its own camera in every fill mode, so that whatever
-// the reader lets into the tables is also projected, sorted and filled.
+// the reader lets into the tables is also projected, sorted and filled. The same bytes then serve as the
+// scene's face texture coordinates (as "face.txt" serves the ship), drawn textured once more.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "engine3d/raster.h"
 #include "engine3d/render.h"
 #include "engine3d/scene.h"
+#include "fuzz/fuzz_file.h"
 #include "toolkit/graphics.h"
 
 namespace {
@@ -48,6 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int i = 0; i < scene3d().object_count; ++i) {
             set_object_fill_mode(i, mode);
             map_object_planar(i, vertices, 2);
+            project_object(scene3d().objects[static_cast<size_t>(i)], count, vertices);
+        }
+        render_scene(vertices, count);
+    }
+    const std::string texcoords = fuzz_input_file("texcoords", data, size);
+    load_face_texcoords(texcoords.c_str(), 0);
+    {
+        int32_t count = 0;
+        for (int i = 0; i < scene3d().object_count; ++i) {
+            set_object_fill_mode(i, FILL_TEXTURE);
             project_object(scene3d().objects[static_cast<size_t>(i)], count, vertices);
         }
         render_scene(vertices, count);
