@@ -2,7 +2,8 @@
 # run-fuzzers.sh FUZZDIR SECONDS [NAME...]: runs every harness in FUZZDIR (or only the named ones, or those
 # in FUZZ_ONLY) for SECONDS each, FUZZ_JOBS at a time (default 1), e.g. make fuzz FUZZ_JOBS=2 FUZZ_ONLY="mesh tds".
 # New inputs go to FUZZDIR/work/NAME/new, the seeds in fuzz/corpus/NAME are read but left as they are; each
-# run's whole output is kept in FUZZDIR/work/NAME/log. Fails when any harness found something.
+# run's whole output is kept in FUZZDIR/work/NAME/log. Fails when any harness found a crash, leak, timeout or
+# running out of memory; a slow unit (reported past 10 s, as on a loaded machine) is only listed.
 set -euo pipefail
 dir=$(cd "$1" && pwd) seconds=$2
 shift 2
@@ -34,5 +35,6 @@ for name in "${names[@]}"; do
 done
 wait
 for name in "${names[@]}"; do
-  ! grep -q 'Test unit written' "$dir/work/$name/log" || { echo "findings: see $dir/work/$name" >&2; exit 1; }
+  ! grep -qE 'Test unit written to \./(crash|leak|timeout|oom)-' "$dir/work/$name/log" ||
+    { echo "findings: see $dir/work/$name" >&2; exit 1; }
 done
