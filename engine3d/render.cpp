@@ -35,9 +35,16 @@ void sort_far_to_near(std::span<DrawListEntry> entries)
 // Light arriving on a surface whose normal has the term n . L: only fronts facing the light (term < 0).
 float light_amount(float term) { return std::min(term, 0.0f); }
 
+// The fillers address 256 x 256 texels: a smaller picture (a damaged texture file) is no texture.
+constexpr long long TEXTURE_TEXELS = 256 * 256;
+
 const Block* texture_of(const Face3D& face)
 {
-    return face.colour < MAX_TEXTURES ? the_render_state.textures[face.colour] : nullptr;
+    const Block* texture = face.colour < MAX_TEXTURES ? the_render_state.textures[face.colour] : nullptr;
+    if (texture == nullptr)
+        return nullptr;
+    const long long texels = std::max<long long>(texture->width, 0) * std::max<long long>(texture->height, 0);
+    return texels >= TEXTURE_TEXELS ? texture : nullptr;
 }
 
 void draw_wire(const Face3D& face, const PolyTriangle& t)

@@ -161,3 +161,30 @@ TEST(RenderScene, TexturedFacesWithoutTextureOrTableDrawNothing)
     }
     set_texture(0, nullptr);
 }
+
+// The fillers address 256 x 256 texels: a picture of fewer (a damaged texture file) is no texture at all,
+// rather than one read past its end.
+TEST(RenderScene, TexturedFacesWithASmallerTextureDrawNothing)
+{
+    std::vector<uint8_t> table(256 * 256, 7);
+    const std::array<std::array<int16_t, 2>, 3> sizes = {{{16, 16}, {256, 200}, {255, 256}}};
+    for (const auto& size : sizes) {
+        BlockPtr texture(new_block(size[0], size[1]));
+        set_texture(0, texture.get());
+        set_shade_table(table.data());
+        for (int32_t mode = FILL_TEXTURE; mode <= FILL_TEXTURE_TRANSLUCENT; ++mode) {
+            Canvas canvas(64, 48, 100);
+            FlatScene scene({BIG}, {10});
+            scene.face(0).fill_mode = mode;
+            scene.face(0).colour = 0;
+            for (auto& corner : face_texcoords()[0].u)
+                corner = 255;
+            for (auto& corner : face_texcoords()[0].v)
+                corner = 255;
+            scene.render();
+            EXPECT_EQ(canvas.painted(100), 0) << size[0] << " x " << size[1] << " mode " << mode;
+        }
+    }
+    set_texture(0, nullptr);
+    set_shade_table(nullptr);
+}
