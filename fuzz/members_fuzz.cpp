@@ -3,8 +3,11 @@
 // and, when its header and tile numbers are whole, tile map - so that each reader meets members that end
 // where the library says, with more of the file after them. (A member that is not found, a password that
 // does not open, or a map whose magic or tile numbers are wrong ends the process by design, so those are
-// not asked for.)
+// not asked for.) The last picture read is the texture of the scenes read after it, as the parts set
+// their pictures as textures, and each scene is drawn textured with the texture coordinates read.
 #include "engine3d/objects.h"
+#include "engine3d/raster.h"
+#include "engine3d/render.h"
 #include "engine3d/scene.h"
 #include "formats/gif.h"
 #include "formats/library.h"
@@ -21,6 +24,35 @@
 namespace {
 
 std::vector<Vertex3D> vertices(MAX_SCENE_VERTICES);
+std::vector<uint8_t> shades(256 * 256, 1);
+BlockPtr texture;
+
+void keep_as_texture(Block* picture)
+{
+    if (picture == nullptr)
+        return;
+    set_texture(0, nullptr);
+    texture.reset(picture);
+    set_texture(0, texture.get());
+}
+
+void draw_textured_scene()
+{
+    BlockPtr canvas(new_block(64, 40));
+    set_draw_target(canvas.get());
+    alloc_edge_tables(40);
+    set_shade_table(shades.data());
+    view_from_loaded_camera();
+    int32_t count = 0;
+    for (int i = 0; i < scene3d().object_count; ++i) {
+        set_object_colour(i, 0);
+        set_object_fill_mode(i, FILL_TEXTURE);
+        project_object(scene3d().objects[static_cast<size_t>(i)], count, vertices);
+    }
+    render_scene(vertices, count);
+    free_edge_tables();
+    reset_draw_target();
+}
 
 // Whether the member is a map load_map reads to its end: its magic, a size, and all its tile numbers.
 bool whole_map(const char* name)
@@ -38,15 +70,16 @@ bool whole_map(const char* name)
 void read_member(const char* name)
 {
     Palette palette{};
-    free_block(load_gif(name, palette));
-    free_block(load_pcx(name, palette));
-    free_block(load_cel(name, palette));
+    keep_as_texture(load_gif(name, palette));
+    keep_as_texture(load_pcx(name, palette));
+    keep_as_texture(load_cel(name, palette));
 
     MorphMesh mesh{};
     load_mesh(name, mesh);
 
     load_3ds(name, vertices);
     load_face_texcoords(name, 0);
+    draw_textured_scene();
 
     std::array<Block*, 256> sprites{};
     load_sprites(palette, name, sprites, 0, 255);
@@ -85,5 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             read_member(entry.name.c_str());
     }
     close_library_file();
+    set_texture(0, nullptr);
+    texture.reset();
     return 0;
 }
