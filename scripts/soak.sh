@@ -131,9 +131,13 @@ sample() {
       return
     fi
     show=$ticks
-    tenths_of_core $((show - show_second_before)) $((now_us - second_us))
-    ((tenths > busiest)) && busiest=$tenths
-    show_second_before=$show second_us=$now_us
+    # A late wake-up leaves a short span to the next step: measured over it, one clock tick of CPU would
+    # look like a busy core. Such a span joins the next one.
+    if ((now_us - second_us >= 900000)); then
+      tenths_of_core $((show - show_second_before)) $((now_us - second_us))
+      ((tenths > busiest)) && busiest=$tenths
+      show_second_before=$show second_us=$now_us
+    fi
     ((step % interval == 0)) || continue
 
     read_ticks "/proc/$pid/stat" || { sample_end=exited; return; }
