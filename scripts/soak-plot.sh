@@ -7,9 +7,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # One data file per series: minutes, RSS MiB, peak MiB, process %, show thread %, its busiest second %.
+# A memory reading of 0 is one that failed: a gap in the line.
 awk -F, -v dir="$work" 'NR > 1 {
   file = dir "/" $1 "-" $2 ".dat"
-  print ($4 / 60), ($5 / 1024), ($6 / 1024), $7, $8, $9 > file
+  print ($4 / 60), ($5 > 0 ? $5 / 1024 : "?"), ($6 > 0 ? $6 / 1024 : "?"), $7, $8, $9 > file
 }' "$csv"
 
 # Where the parts of dkestle's first run begin (within the sample interval before the first sample
@@ -41,6 +42,7 @@ rows=2
   echo "set terminal pngcairo size 1200,$((rows * 330)) font ',10'"
   echo "set output '$png'"
   echo "set multiplot layout $rows,1 title 'Soak: the show in real time'"
+  echo "set datafile missing '?'"
   echo "set grid"
   echo "set key outside right top"
   echo "set xlabel 'minutes since start'"

@@ -5,8 +5,8 @@
 #    closing text, and the window is then closed with Escape as a viewer would.
 #  - fskestle plays each part for SOAK_FULLSCREEN_SECONDS (60) from `--part N`, then quits on Q.
 # Every SOAK_INTERVAL seconds (10) it samples the process's memory (RSS and its peak) and CPU, and the CPU
-# of the show thread alone (its mean and its busiest second), with the part it plays, into OUT/soak.csv; OUT/soak.png plots them (gnuplot)
-# and OUT/summary.txt holds the figures it prints. Two checks: the peak memory does not grow from one run
+# of the show thread alone (its mean and its busiest second), with the part it plays, into OUT/soak.csv;
+# OUT/soak.png plots them (gnuplot) and OUT/summary.txt holds the figures it prints. Two checks: the peak memory does not grow from one run
 # to the next, and the show thread stays well below a whole core in every part. Exit status 0 when both
 # hold and every run ended as it should.
 set -euo pipefail
@@ -71,16 +71,12 @@ read_ticks() {
   ticks=$((field[11] + field[12]))
 }
 
-# The resident set of a process and its peak, in KiB, into $rss and $peak.
+# The resident set of a process and its peak, in KiB, into $rss and $peak. The status file is read in one
+# go: read line by line, each line would be a read of its own at an offset into a text that changes
+# meanwhile, and a line could come out torn.
 read_memory() {
-  local key value
-  rss=0 peak=0
-  while read -r key value _; do
-    case $key in
-      VmRSS:) rss=$value ;;
-      VmHWM:) peak=$value ;;
-    esac
-  done <"/proc/$1/status"
+  read -r rss peak < <(awk '/^VmRSS:/ { rss = $2 } /^VmHWM:/ { peak = $2 } END { print rss + 0, peak + 0 }' \
+    "/proc/$1/status" 2>/dev/null) || { rss=0 peak=0; }
 }
 
 alive() { read_ticks "/proc/$1/stat"; }
