@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test deps release test-build fuzz data install clean
+.PHONY: demo test deps release test-build fuzz data install clean soak
 
 deps:
 	@scripts/install-deps.sh
@@ -39,6 +39,11 @@ test: test-build
 FUZZ_SECONDS ?= 600
 fuzz: test-build
 	scripts/run-fuzzers.sh $(BUILD)/test/fuzz $(FUZZ_SECONDS)
+
+# The show in real time, some half an hour: dkestle twice through, fskestle a minute per part, sampling
+# memory and CPU into build/soak (soak.csv, soak.png, summary.txt). Not part of `make test`.
+soak: data
+	scripts/soak.sh $(BUILD)/bin $(BUILD)/data $(BUILD)/soak
 
 clean:
 	rm -rf $(BUILD)

@@ -6,6 +6,7 @@
 #include "parts/opening_part.h"
 #include "parts/planet_scan_part.h"
 #include "parts/road_part.h"
+#include "platform/thread_name.h"
 #include "runtime/show.h"
 #include "runtime/sound.h"
 #include "toolkit/graphics.h"
@@ -15,12 +16,14 @@ namespace {
 
 void run_animation_and_opening_part()
 {
+    name_this_thread("show-animation");
     play_animation("tavrik.fli");
     if (show_program() == SHOW_FULLSCREEN)
         start_module(OPENING_MODULE, 0);
     open_library_file("kestle.000");
     work_block = new_block_from_target(0, 0, 319, 199);
     set_draw_target(work_block);
+    name_this_thread("show-opening");
     run_opening_part();
     free_block(work_block);
     work_block = nullptr;
@@ -50,11 +53,18 @@ void run_show()
         run_animation_and_opening_part();
     else
         take_over_from_opening_part();
-    if (start <= 2)
+    // The show thread carries the name of the part it plays, for whoever watches a long run.
+    if (start <= 2) {
+        name_this_thread("show-morph");
         run_morph_part();
-    if (start <= 3)
+    }
+    if (start <= 3) {
+        name_this_thread("show-planetscan");
         run_planet_scan_part();
+    }
+    name_this_thread("show-road");
     run_road_part();
+    name_this_thread("show-end");
     if (show_program() == SHOW_FULLSCREEN)
         restore_text_mode();
     stop_module();

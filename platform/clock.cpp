@@ -16,6 +16,8 @@ struct VirtualClock {
     std::atomic<uint64_t> now_ms{0};
     std::thread::id show_thread;
     bool advancing = false;  // set while followers run, so that a follower's own sleep cannot recurse
+    uint32_t idle_polls_since_sleep = 0;
+    BusyPollRun longest_busy_poll_run;
 
     std::mutex followers_mutex;
     std::vector<std::pair<int, std::shared_ptr<ClockFollower>>> followers;
@@ -114,20 +116,32 @@ uint64_t clock_now_ms()
 void clock_sleep_ms(uint32_t ms)
 {
     wait_while_held();
-    if (on_virtual_show_thread())
+    if (on_virtual_show_thread()) {
+        if (ms > 0)  // a sleep of nothing is no pause between polls
+            virtual_clock().idle_polls_since_sleep = 0;
         advance_virtual_time(ms);
-    else if (std::this_thread::get_id() == show_hold().show_thread.load())
+    } else if (std::this_thread::get_id() == show_hold().show_thread.load()) {
         sleep_unless_held(ms);
-    else
+    } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
     wait_while_held();
 }
 
 void clock_idle_poll()
 {
     wait_while_held();
-    if (on_virtual_show_thread())
+    if (on_virtual_show_thread()) {
+        VirtualClock& clock = virtual_clock();
+        if (!clock.advancing && ++clock.idle_polls_since_sleep > clock.longest_busy_poll_run.polls)
+            clock.longest_busy_poll_run = {clock.idle_polls_since_sleep, clock.now_ms.load()};
         advance_virtual_time(1);
+    }
+}
+
+BusyPollRun longest_busy_poll_run()
+{
+    return virtual_clock().longest_busy_poll_run;
 }
 
 void use_virtual_clock()
@@ -136,6 +150,8 @@ void use_virtual_clock()
     clock.show_thread = std::this_thread::get_id();
     show_hold().show_thread = clock.show_thread;
     clock.now_ms.store(0);
+    clock.idle_polls_since_sleep = 0;
+    clock.longest_busy_poll_run = {};
     clock.on.store(true);
 }
 

@@ -19,7 +19,16 @@ void clock_sleep_ms(uint32_t ms);
 // Told by a poll of the show thread that found nothing new: 1 ms of virtual time; nothing on the real clock.
 void clock_idle_poll();
 
-// Switches to virtual time, starting at 0; the calling thread becomes the show thread, the only one whose
+// Busy waits under the virtual clock: the longest run of the show thread's polls that found nothing new
+// with no sleep between them, and the virtual time at which its last poll came. On the real clock such a
+// run spins a core, so every wait pauses between its polls; the polls of one frame make a run of a few.
+struct BusyPollRun {
+    uint32_t polls = 0;
+    uint64_t at_ms = 0;
+};
+BusyPollRun longest_busy_poll_run();
+
+// Switches to virtual time, starting at 0 (and forgets the busy-poll runs); the calling thread becomes the show thread, the only one whose
 // sleeps and polls move time (a sleep on any other thread blocks in real time). Switch clocks only while
 // the tick clock and the sound library are stopped.
 void use_virtual_clock();

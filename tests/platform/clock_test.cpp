@@ -55,6 +55,40 @@ TEST_F(VirtualClockTest, SwitchingBackGivesTheMonotonicClock)
     EXPECT_GT(clock_now_ms(), 1000u);  // milliseconds since boot, far past 40
 }
 
+// A wait that polls without pausing between its polls spins a core on the real clock; under the virtual
+// clock it shows as a long run of idle polls with no sleep between them.
+TEST_F(VirtualClockTest, CountsTheLongestRunOfPollsWithoutAPause)
+{
+    EXPECT_EQ(longest_busy_poll_run().polls, 0u);
+    for (int i = 0; i < 50; ++i) {  // a wait with its 1 ms pause: runs of one poll
+        clock_idle_poll();
+        clock_sleep_ms(1);
+    }
+    EXPECT_EQ(longest_busy_poll_run().polls, 1u);
+
+    clock_sleep_ms(100);
+    for (int i = 0; i < 40; ++i) {  // a spinning wait; a sleep of nothing is no pause
+        clock_idle_poll();
+        clock_sleep_ms(0);
+    }
+    const BusyPollRun spin = longest_busy_poll_run();
+    EXPECT_EQ(spin.polls, 40u);
+    EXPECT_EQ(spin.at_ms, 100u + 100 + 39) << "the virtual time of the run's last poll";
+    clock_sleep_ms(1);
+    clock_idle_poll();
+    EXPECT_EQ(longest_busy_poll_run().polls, 40u) << "the longest run is kept";
+
+    std::thread other([] {  // other threads' polls are not the show's waits
+        for (int i = 0; i < 100; ++i)
+            clock_idle_poll();
+    });
+    other.join();
+    EXPECT_EQ(longest_busy_poll_run().polls, 40u);
+
+    use_virtual_clock();
+    EXPECT_EQ(longest_busy_poll_run().polls, 0u) << "a new virtual run starts afresh";
+}
+
 TEST(TimerDevice, OpensOnceAndOnlyAtOneMillisecond)
 {
     ASSERT_EQ(timer_device_open(), 0);
