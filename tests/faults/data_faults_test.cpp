@@ -301,7 +301,10 @@ void write_table_rows(const std::string& fragment_name, const std::string& rows)
     std::ostringstream table;
     table << "# Data files missing or damaged\n\n"
           << "Each run records the show under the virtual clock from the start of the part that reads the file,\n"
-          << "until shortly after it has been read. Flipped bytes: offsets 6, 10, a third and two thirds of the data.\n\n"
+          << "until shortly after it has been read. Flipped bytes: offsets 6, 10, a third and two thirds of the data.\n"
+          << "Members read in a part's later scenes are damaged in one run with every member of their library that\n"
+          << "plays on when damaged (\"every member above at once\"), which goes on through the whole part; the\n"
+          << "message column of their rows is that run's.\n\n"
           << "| File | Fault | Part | Exit code | Message (first line) | Outcome | Wall s |\n"
           << "|---|---|---|---|---|---|---|\n";
     for (const fs::path& part : parts)
@@ -311,26 +314,32 @@ void write_table_rows(const std::string& fragment_name, const std::string& rows)
     fs::rename(temporary, build / "fault-table.md");
 }
 
+// Which cases a test runs: a library's members read in the part's set-up or in its later scenes, one run
+// each; every member of a library damaged at once, in one run through the whole part; or the plain files.
+enum class GroupKind { set_up, later_scenes, together, plain_files };
+
 struct FaultGroup {
     std::string name;
-    int order;    // the group's place in the table
-    int library;  // 0-3, or -1 for the plain files
-    bool later;   // library members read when a later scene begins (or else those of the set-up)
+    int order;  // the group's place in the table
+    GroupKind kind;
+    int library;
     Fault fault;
 };
 
 std::vector<DataFileUse> group_uses(const FaultGroup& group)
 {
-    if (group.library < 0)
+    if (group.kind == GroupKind::plain_files)
         return PLAIN_FILES;
     std::vector<DataFileUse> uses;
-    for (const DataFileUse& use : library_uses(group.library))
-        if ((later_member(group.library, use.member) != nullptr) == group.later)
+    for (const DataFileUse& use : library_uses(group.library)) {
+        const bool later = later_member(group.library, use.member) != nullptr;
+        const bool plays_on = expected_outcomes(use, group.fault).size() == 1 &&
+                              expected_outcomes(use, group.fault).front().exit_code == 0;
+        if (group.kind == GroupKind::together ? plays_on : later == (group.kind == GroupKind::later_scenes))
             uses.push_back(use);
+    }
     return uses;
 }
-
-class DataFaults : public testing::TestWithParam<FaultGroup> {};
 
 std::string table_row(const DataFileUse& use, Fault fault, const RecorderRun& run, const std::string& verdict,
                       const std::string& note = "")
@@ -344,20 +353,42 @@ std::string table_row(const DataFileUse& use, Fault fault, const RecorderRun& ru
            markdown_cell(first_line(run.output)) + " | " + outcome + note + " | " + wall + " |\n";
 }
 
-// Members damaged in later scenes all play on (a damaged picture, scene or table is drawn as it comes),
-// and reaching those scenes takes most of a case's time: one run damages them all at once. Should it not
-// play on to the end, every member gets a run of its own, which tells which one it was.
-bool shared_run_plays_on(std::span<const DataFileUse> uses, Fault fault, std::string& rows)
+// How long a run through a whole part records: from the part's start to its last scene's data, and on
+// to the end of the part where no data is read late.
+constexpr double WHOLE_PART_SECONDS[] = {250, 100, 215, 140};
+
+// Every member that plays on when damaged, damaged at once: reaching a part's later scenes takes most of
+// a case's time, so the members read there are damaged only in this run, which also draws every damaged
+// member of the set-up through the rest of the part. When it does not play on, each later member gets a
+// run of its own, which tells which one it was.
+void run_together(const FaultGroup& group, const std::vector<DataFileUse>& uses, std::string& rows)
 {
     ScratchDir data;
-    prepare_data(data.path(), uses, fault);
-    const RecorderRun run = record(data.path(), uses);
-    if (!judge(run, {PLAYS_ON}).empty())
-        return false;
-    for (const DataFileUse& use : uses)
-        rows += table_row(use, fault, run, "", " (one run for the part's later scenes)");
-    return true;
+    prepare_data(data.path(), uses, group.fault);
+    DataFileUse whole_part = uses.front();
+    whole_part.read_by = WHOLE_PART_SECONDS[group.library] - PLAY_AFTER_READ;
+    const RecorderRun run = record(data.path(), {&whole_part, 1});
+    const std::string verdict = judge(run, {PLAYS_ON});
+    EXPECT_EQ(verdict, "") << group.name << "\n" << run.output << run.errors.substr(0, 4000);
+    rows += table_row({whole_part.file, "every member above at once", whole_part.part, 0}, group.fault, run, verdict);
+    for (const DataFileUse& use : uses) {
+        if (later_member(group.library, use.member) == nullptr)
+            continue;
+        if (verdict.empty()) {
+            rows += table_row(use, group.fault, run, "", " (in the run of every member at once)");
+            continue;
+        }
+        ScratchDir alone;
+        prepare_data(alone.path(), {&use, 1}, group.fault);
+        const RecorderRun own = record(alone.path(), {&use, 1});
+        rows += table_row(use, group.fault, own, judge(own, {PLAYS_ON}));
+    }
 }
+
+// CTest lists each case by its group's name.
+void PrintTo(const FaultGroup& group, std::ostream* out) { *out << group.name; }
+
+class DataFaults : public testing::TestWithParam<FaultGroup> {};
 
 TEST_P(DataFaults, EndWithTheirMessageOrPlayOn)
 {
@@ -365,7 +396,9 @@ TEST_P(DataFaults, EndWithTheirMessageOrPlayOn)
     const std::vector<DataFileUse> uses = group_uses(group);
     ASSERT_FALSE(uses.empty());
     std::string rows;
-    if (!group.later || group.fault == Fault::removed || !shared_run_plays_on(uses, group.fault, rows)) {
+    if (group.kind == GroupKind::together) {
+        run_together(group, uses, rows);
+    } else {
         for (const DataFileUse& use : uses) {
             ScratchDir data;
             prepare_data(data.path(), {&use, 1}, group.fault);
@@ -384,17 +417,23 @@ TEST_P(DataFaults, EndWithTheirMessageOrPlayOn)
 std::vector<FaultGroup> fault_groups()
 {
     std::vector<FaultGroup> groups;
-    const std::pair<Fault, const char*> faults[] = {
-        {Fault::removed, "Removed"}, {Fault::truncated, "Truncated"}, {Fault::flipped, "Flipped"}};
-    for (int library = 0; library < 4; ++library)
-        for (const auto& [fault, name] : faults) {
-            const std::string prefix = "Library" + std::to_string(library) + name;
-            groups.push_back({prefix + "SetUp", static_cast<int>(groups.size()), library, false, fault});
-            if (library == 0 || library == 2)
-                groups.push_back({prefix + "LaterScenes", static_cast<int>(groups.size()), library, true, fault});
+    const auto add = [&](std::string name, GroupKind kind, int library, Fault fault) {
+        groups.push_back({std::move(name), static_cast<int>(groups.size()), kind, library, fault});
+    };
+    for (int library = 0; library < 4; ++library) {
+        const std::string prefix = "Library" + std::to_string(library);
+        const bool reads_later = library == 0 || library == 2;
+        add(prefix + "RemovedSetUp", GroupKind::set_up, library, Fault::removed);
+        if (reads_later)
+            add(prefix + "RemovedLaterScenes", GroupKind::later_scenes, library, Fault::removed);
+        for (const auto& [fault, name] : {std::pair{Fault::truncated, "Truncated"}, std::pair{Fault::flipped, "Flipped"}}) {
+            add(prefix + name + "SetUp", GroupKind::set_up, library, fault);
+            add(prefix + name + "Together", GroupKind::together, library, fault);
         }
-    for (const auto& [fault, name] : faults)
-        groups.push_back({std::string("PlainFiles") + name, static_cast<int>(groups.size()), -1, false, fault});
+    }
+    for (const auto& [fault, name] : {std::pair{Fault::removed, "Removed"}, std::pair{Fault::truncated, "Truncated"},
+                                      std::pair{Fault::flipped, "Flipped"}})
+        add(std::string("PlainFiles") + name, GroupKind::plain_files, -1, fault);
     return groups;
 }
 
