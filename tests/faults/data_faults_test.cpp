@@ -21,7 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 enum class Fault { removed, truncated, flipped };
 
@@ -90,7 +89,8 @@ struct Outcome {
 
 const Outcome PLAYS_ON{0, ""};
 
-// A library member: one in-memory copy of every forged library, read once through the show's own reader.
+// A forged library as the writer takes it: its seed and its members in file order, read once through the
+// show's own reader.
 struct Library {
     int32_t seed = 0;
     std::vector<LibraryMemberData> members;
@@ -230,9 +230,9 @@ RecorderRun record(const fs::path& data, std::span<const DataFileUse> faulty)
                         .working_dir = data,
                         .environment = {{"ASAN_OPTIONS", "detect_leaks=1"}},
                         .arguments = {"-c", "exec \"$@\" >output.txt 2>errors.txt", "sh",
-                                      (programs_dir() / "kestle-record").string(), frames.string(), "--data", data.string(),
-                                      "--part", std::to_string(faulty.front().part), "--seconds", seconds_text,
-                                      "--fps", "1"}});
+                                      (programs_dir() / "kestle-record").string(), frames.string(), "--data",
+                                      data.string(), "--part", std::to_string(faulty.front().part), "--seconds",
+                                      seconds_text, "--fps", "1"}});
     const auto start = std::chrono::steady_clock::now();
     // Generous: the sanitizer build on a loaded machine draws the show some ten to twenty times faster
     // than real time.
@@ -271,8 +271,7 @@ std::string judge(const RecorderRun& run, const std::vector<Outcome>& expected)
         return "sanitizer report: " + first_line(run.errors);
     const std::string message = first_line(run.output);
     for (const Outcome& outcome : expected)
-        if (*run.exit_code == outcome.exit_code &&
-            message.starts_with(outcome.message))
+        if (*run.exit_code == outcome.exit_code && message.starts_with(outcome.message))
             return "";
     return "unexpected exit " + std::to_string(*run.exit_code) + " \"" + message + "\"";
 }
