@@ -17,6 +17,7 @@
 #include "toolkit/palette.h"
 #include "vktbase/vktbase.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -122,12 +123,13 @@ void spin_about_z(int index, float degrees)
     rotate_object(o, opening_vertices(), 0, 0, degrees, o.position.x, o.position.y, o.position.z);
 }
 
-// Projects objects first..last into the draw list and renders them into the work block over black.
+// Projects objects first..last into the draw list and renders them into the work block over black. A
+// scene file without objects leaves the block black.
 void draw_objects_into_work_block(int first, int last)
 {
     view_from_loaded_camera();
     int32_t count = 0;
-    for (int i = first; i <= last; ++i)
+    for (int i = std::max(first, 0); i <= last; ++i)
         project_object(object(i), count, opening_vertices());
     set_draw_target(work_block);
     clear_target(0);

@@ -166,8 +166,11 @@ void step_mesh()
     bounce(m);
 }
 
+// A picture that did not load leaves the mesh undrawn.
 void draw_mesh()
 {
+    if (opening_pictures.arn == nullptr)
+        return;
     const std::array<PolyVertex, RUBBER_POINTS>& screen = g_motion.screen;
     for (const std::array<int, 3>& t : RUBBER_TRIANGLE_POINTS)
         fill_textured_triangle({screen[t[0]], screen[t[1]], screen[t[2]]}, opening_pictures.arn);

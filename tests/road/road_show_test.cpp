@@ -1,5 +1,7 @@
 // The whole show, from the animation to its end, recorded once without a time limit: every part starts
 // and ends on its cue, the road part comes last and fades to black, and the recording stops with the show.
+// The recorder runs with the leak checker on, which looks for leaks once the show has ended: the run
+// ends without any sanitizer report and without leaks.
 #include "parts/cues.h"
 #include "tests/parts/show_support.h"
 #include "tests/support/formats_support.h"
@@ -15,6 +17,7 @@ constexpr long long FRAME_MS = 1000 / FPS;
 
 struct ShowRecording {
     int exit_code = -1;
+    std::string errors;  // the recorder's standard error
     std::vector<FrameRow> rows;
     std::vector<uint64_t> hashes;
     std::vector<int> brightest;  // the largest colour component in the picture, 0-255
@@ -35,7 +38,14 @@ const ShowRecording& show_recording()
     static ShowRecording recording = [] {
         ShowRecording r;
         ScratchDir out;
-        r.exit_code = run_recorder(out.path(), "--fps " + std::to_string(FPS));
+        const std::filesystem::path errors = out.path() / "errors.txt";
+        // log_threads: the leak checker names each thread it scans, which shows that it ran.
+        r.exit_code = run_command("ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=log_threads=1 '" +
+                                  program_path("kestle-record").string() + "' '" + out.path().string() +
+                                  "' --data '" + forged_data_dir().string() + "' --fps " + std::to_string(FPS) +
+                                  " >/dev/null 2>'" + errors.string() + "'");
+        const std::vector<uint8_t> error_bytes = file_bytes(errors);
+        r.errors.assign(error_bytes.begin(), error_bytes.end());
         r.rows = read_frames_csv(out.path() / "frames.csv");
         for (const FrameRow& row : r.rows) {
             char name[32];
@@ -66,6 +76,10 @@ std::vector<size_t> module_starts(const std::vector<FrameRow>& rows)
 TEST(WholeShow, RunsFromTheAnimationToTheRoadPartsFadeAndTheRecordingStopsThere)
 {
     const ShowRecording& show = show_recording();
+    // One recording serves every check, so the sanitizers' verdict comes first, in the same test.
+    EXPECT_NE(show.errors.find("Processing thread"), std::string::npos) << "the leak checker ran:\n" << show.errors;
+    for (const char* report : {"Sanitizer", "runtime error", "ERROR"})
+        EXPECT_EQ(show.errors.find(report), std::string::npos) << show.errors;
     ASSERT_EQ(show.exit_code, 0);
     ASSERT_GT(show.rows.size(), 100u);
     for (size_t i = 0; i < show.rows.size(); ++i)

@@ -266,3 +266,14 @@ TEST_F(RubberSceneTest, TheMeshBouncesOffTheSidesWithARandomSpin)
         EXPECT_LE(m.spin, c.spin_high);
     }
 }
+
+// A damaged "arn.gif" loads as no picture: the scene goes on with its mesh undrawn.
+TEST_F(RubberSceneTest, APictureThatDidNotLoadLeavesTheMeshUndrawn)
+{
+    opening_pictures.arn = nullptr;
+    clear_target(9);
+    draw_mesh();
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            ASSERT_EQ(work_at(x, y), 9) << x << ", " << y;
+}

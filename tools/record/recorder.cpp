@@ -175,6 +175,9 @@ void make_mp4()
     }
 }
 
+// The leak checker of a sanitizer build, present only there; it runs at exit, which quick_exit passes by.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
 // Closes the outputs at end_ms (or earlier, when the show has ended) and ends the process.
 [[noreturn]] void finish(uint64_t end_ms)
 {
@@ -316,7 +319,10 @@ void record_show(const RecordOptions& options)
 
     run_show();
 
-    // The show has ended before the time asked for: the recording ends with it.
+    // The show has ended before the time asked for: the recording ends with it. The show has freed what
+    // it allocated by now, so a sanitizer build checks for leaks here.
+    if (__lsan_do_leak_check != nullptr)
+        __lsan_do_leak_check();
     on_time(clock_now_ms());
     finish(std::max(g.start_ms, std::min(g.end_ms, frame_time_ms(g.frames_written))));
 }
