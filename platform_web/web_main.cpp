@@ -31,6 +31,7 @@ uint8_t g_screen[SCREEN_PIXELS];
 std::array<uint32_t, 256> g_colours{};
 std::array<uint32_t, SCREEN_PIXELS> g_canvas{};
 uint32_t g_frames = 0;
+uint64_t g_show_start_ms = 0;
 
 constexpr uint32_t OPAQUE = 0xFF000000u;
 
@@ -104,6 +105,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE uint32_t kestle_show_frames()
     return g_frames;
 }
 
+// The show's own time since it started (the time it was held left out), as the recorder counts it.
+extern "C" EMSCRIPTEN_KEEPALIVE double kestle_show_ms()
+{
+    return static_cast<double>(clock_now_ms() - g_show_start_ms);
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE double kestle_show_busy_ms()
 {
     return show_busy_ms();
@@ -130,6 +137,7 @@ int main(int argc, char** argv)
         return 1;
     }
     set_show_program(SHOW_WINDOWED);
+    g_show_start_ms = clock_now_ms();
     init_graphics(g_screen, SCREEN_WIDTH, SCREEN_HEIGHT, VIDEO_WINDOWED);
     set_palette_hook(page_palette_hook);
     set_frame_observer([] { ++g_frames; });

@@ -235,6 +235,7 @@
   window.kestle = {
     status,
     frames: () => (window.Module && Module._kestle_show_frames ? Module._kestle_show_frames() : 0),
+    showMs: () => (window.Module && Module._kestle_show_ms ? Module._kestle_show_ms() : 0),
     busyMs: () => (window.Module && Module._kestle_show_busy_ms ? Module._kestle_show_busy_ms() : 0),
     position: () => (window.Module && Module.kestlePage ? Module.kestlePage.music.heard() : -1),
   };
