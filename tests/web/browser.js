@@ -51,9 +51,11 @@ async function openBrowser(root) {
   const close = async client => {
     if (client)
       await client.close().catch(() => {});
+    const ended = new Promise(resolve => (chromium.exitCode !== null ? resolve() : chromium.once('exit', resolve)));
     chromium.kill('SIGKILL');
     server.kill('SIGKILL');
-    fs.rmSync(profile, {recursive: true, force: true});
+    await ended;
+    fs.rmSync(profile, {recursive: true, force: true, maxRetries: 5});
   };
   try {
     await waitFor('the web server', () => new Promise(resolve => {

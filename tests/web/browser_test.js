@@ -80,6 +80,32 @@ function samePixels(client, first, second) {
 // Page position (order * 65536 + row) to the show's (order * 64 + row).
 const showPosition = packed => (packed < 0 ? -1 : (packed >> 16) * 64 + (packed & 0xffff));
 
+// What the page says in the bad states, without the show running: a browser without WebAssembly or
+// AudioWorklet, and a data file that does not download.
+async function badStates(client, url) {
+  const messageAfterLoad = async () => {
+    await client.Page.navigate({url});
+    return waitFor('the page\'s message', () => evaluate(client,
+      `(() => { const message = document.getElementById('message'), start = document.getElementById('start');
+         return message && start && !message.hidden && start.hidden && message.textContent; })()`), 30000);
+  };
+  const withoutFeature = async (feature, pattern) => {
+    const {identifier} = await client.Page.addScriptToEvaluateOnNewDocument({source: `delete window.${feature};`});
+    const message = await messageAfterLoad();
+    await client.Page.removeScriptToEvaluateOnNewDocument({identifier});
+    check('a browser without ' + feature + ' is told so', pattern.test(message), message);
+  };
+  await withoutFeature('WebAssembly', /cannot run WebAssembly/);
+  await withoutFeature('AudioWorkletNode', /no AudioWorklet/);
+
+  await client.Fetch.enable({patterns: [{urlPattern: '*/data/kestle.002'}]});
+  client.Fetch.requestPaused(({requestId}) =>
+    client.Fetch.fulfillRequest({requestId, responseCode: 404, body: ''}).catch(() => {}));
+  const message = await messageAfterLoad();
+  await client.Fetch.disable();
+  check('a failed data download names its file', /"kestle\.002" could not be downloaded/.test(message), message);
+}
+
 async function main() {
   const recorded = path.join(site, 'recorded');
   fs.rmSync(recorded, {recursive: true, force: true});
@@ -152,6 +178,7 @@ async function main() {
           'frames ' + stillHeld.frames + ' then ' + resumed.frames);
 
     check('no console errors', errors.length === 0, errors.join('; '));
+    await badStates(client, browser.url);
   } finally {
     await browser.close();
   }
