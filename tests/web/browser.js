@@ -48,14 +48,20 @@ async function openBrowser(root) {
     '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows',
     '--window-size=1280,900', '--user-data-dir=' + profile, '--remote-debugging-port=' + debugPort, 'about:blank',
   ], {stdio: 'ignore'});
+  const ended = new Promise(resolve => chromium.once('exit', resolve));
   const close = async client => {
-    if (client)
+    if (client) {
+      await client.Browser.close().catch(() => {});
       await client.close().catch(() => {});
-    const ended = new Promise(resolve => (chromium.exitCode !== null ? resolve() : chromium.once('exit', resolve)));
+    }
+    await Promise.race([ended, sleep(5000)]);
     chromium.kill('SIGKILL');
     server.kill('SIGKILL');
-    await ended;
-    fs.rmSync(profile, {recursive: true, force: true, maxRetries: 5});
+    try {
+      fs.rmSync(profile, {recursive: true, force: true, maxRetries: 5});
+    } catch (error) {
+      // A crash reporter may still write into the profile; the system cleans its temporary folder.
+    }
   };
   try {
     await waitFor('the web server', () => new Promise(resolve => {

@@ -177,6 +177,23 @@ async function main() {
     check('R resumes the show', resumed.frames > stillHeld.frames && Math.abs(resumed.ms - stillHeld.ms) < 3000,
           'frames ' + stillHeld.frames + ' then ' + resumed.frames);
 
+    // A hidden page holds the show as P does, and lets it go on when shown again.
+    const setVisibility = state => evaluate(client, `(() => {
+      Object.defineProperty(document, 'visibilityState', {value: '${state}', configurable: true});
+      document.dispatchEvent(new Event('visibilitychange'));
+    })()`);
+    await setVisibility('hidden');
+    await sleep(500);
+    const hidden = await capture(client);
+    await sleep(1000);
+    const stillHidden = await capture(client);
+    const hiddenAudio = await evaluate(client, `Module.kestlePage.music.context.state`);
+    await setVisibility('visible');
+    await sleep(1000);
+    const shown = await capture(client);
+    check('a hidden page holds the show', hidden.frames === stillHidden.frames && hiddenAudio === 'suspended' &&
+          shown.frames > stillHidden.frames, 'frames ' + hidden.frames + ', ' + stillHidden.frames + ', then ' + shown.frames);
+
     check('no console errors', errors.length === 0, errors.join('; '));
     await badStates(client, browser.url);
   } finally {
