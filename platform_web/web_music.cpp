@@ -22,6 +22,7 @@ constexpr int WORKLET_RATE_FALLBACK = 44100;
 
 struct Library {
     bool started = false;
+    bool silent = false;  // the silent driver: the music plays and keeps time, unheard
     int volume = 100;
     int next_module_id = 1;
     const MusicModule* playing = nullptr;
@@ -59,7 +60,7 @@ int sdi_start_output()
 void sdi_set_volume(int level)
 {
     g_library.volume = std::clamp(level, 0, 100);
-    page_music_volume(g_library.volume);
+    page_music_volume(g_library.silent ? 0 : g_library.volume);
 }
 
 int sdi_get_volume()
@@ -99,8 +100,9 @@ uint8_t INITDSMI(uint8_t* channels, uint8_t* sample_size, uint8_t* rate, int /*q
     *sample_size = SAMPLE_SIZE_16_BIT;
     *rate = RATE_44_KHZ;
     g_library.started = true;
+    g_library.silent = driver == DRIVER_NOSOUND;
     g_library.playing = nullptr;
-    page_music_volume(driver == DRIVER_NOSOUND ? 0 : g_library.volume);
+    page_music_volume(g_library.silent ? 0 : g_library.volume);
     g_polls = {};
     return 0;
 }

@@ -144,13 +144,14 @@
   }
 
   // ---- Holding the show: P and R, and the page's visibility ----
+  // The show thread stops at its next sleep or poll and the audio context stops with it, so that picture,
+  // music and ticks stand still together.
 
   const hold = {releaseWaiting: null};
 
   function updateHold(music) {
     const held = status.paused || status.hidden;
     Module._kestle_hold_show(held ? 1 : 0);
-    music.pause(held);
     if (held)
       music.context.suspend();
     else
