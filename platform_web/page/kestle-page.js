@@ -185,6 +185,16 @@
 
   // ---- The program ----
 
+  // The program's last lines on standard output: what it said before it ended with an error.
+  const PRINTED_LINES_KEPT = 4;
+  const printed = [];
+  const stopped = () => {
+    if (status.state === 'running')
+      fail('The show stopped.' + (printed.length ? '\n' + printed.join('\n') : ''));
+  };
+  addEventListener('error', stopped);
+  addEventListener('unhandledrejection', stopped);
+
   // A turn of the browser's task loop without a timer (nested timers are clamped to 4 ms).
   const turns = new MessageChannel();
   const turnWaiting = [];
@@ -223,7 +233,11 @@
         Module.callMain(args);
       },
       onAbort(what) { fail('The show stopped: ' + what); },
-      print(text) { console.log(text); },
+      print(text) {
+        console.log(text);
+        printed.push(text);
+        printed.splice(0, printed.length - PRINTED_LINES_KEPT);
+      },
       printErr(text) { console.warn(text); },
     };
     const script = document.createElement('script');
