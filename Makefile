@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test deps release test-build fuzz data install clean soak
+.PHONY: demo test deps release test-build fuzz data install clean soak web web-serve
 
 deps:
 	@scripts/install-deps.sh
@@ -19,6 +19,22 @@ data: release
 
 demo: data
 	cd $(BUILD)/data && ../bin/dkestle
+
+# The show in a web page (build/web): the core in WebAssembly beside the page, the music worklet and the
+# forged data, which the release build's forge makes.
+web: deps
+	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTLE_TESTS=OFF -DKESTLE_BIN_DIR=$(CURDIR)/$(BUILD)/bin \
+	  -DKESTLE_FORGED_DATA=$(CURDIR)/$(BUILD)/data
+	cmake --build $(BUILD)/release -j $(JOBS) --target kestle-forge
+	$(BUILD)/bin/kestle-forge $(BUILD)/data
+	JOBS=$(JOBS) platform_web/build.sh $(BUILD)/web-build $(BUILD)/web $(BUILD)/data
+
+# Serves build/web on this machine only; the page needs a server (browsers run no worklet from file://).
+WEB_PORT ?= 8000
+web-serve:
+	@test -f $(BUILD)/web/kestle.wasm || { echo "build/web is not built: run make web first"; exit 1; }
+	@echo "The show is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends the server)"
+	cd $(BUILD)/web && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
 
 # Installs the programs, tools, data, desktop entry, icon and manual pages under PREFIX.
 PREFIX ?= /usr/local

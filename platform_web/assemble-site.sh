@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Puts beside the built program (SITE) what the page downloads: the page itself, the show's forged data
+# (DATA) with the product picture and icon, and the music worklet's library from the npm package with
+# its licences.
+set -euo pipefail
+site=$1
+data=$2
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$site/data"
+cp "$here"/page/* "$site/"
+for name in SYSTEM.VFN tavrik.fli kestle.000 kestle.001 kestle.002 kestle.003 \
+            MIXOLOG.MTM THINGS.S3M NAX.S3M ZT-KEL.S3M resources/product.bmp resources/icon.png; do
+  cp "$data/$name" "$site/data/"
+done
+cp "$here/node_modules/chiptune3/libopenmpt.worklet.js" "$site/"
+mkdir -p "$site/licences"
+cp "$here"/licences/*.txt "$site/licences/"

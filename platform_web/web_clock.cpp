@@ -1,0 +1,148 @@
+// The clock seam in the browser. The page has one thread, so whatever follows time (the tick clock's
+// waits, by the same accumulator rule as its native thread) follows it on the show thread, as under the
+// virtual clock; the time itself is the page's performance.now(), less the time the show was held.
+//
+// The show thread's sleeps yield to the browser (ASYNCIFY unwinds and rewinds the show's stack), and so
+// does a run of idle polls every few milliseconds: a busy wait for a song position could otherwise
+// never see the position change, since the audio worklet's reports arrive between the page's tasks.
+#include "platform/clock.h"
+
+#include "platform_web/web_page.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A run of idle polls hands the browser a turn after this long.
+constexpr double POLL_YIELD_MS = 2.0;
+
+struct PageClock {
+    double held_ms = 0;        // page time spent held, left out of the show's time
+    double last_yield_ms = 0;  // page time of the show thread's last turn given to the browser
+    double busy_ms = 0;        // page time the show thread has worked, between its turns
+    bool held = false;
+    bool waiting = false;
+    bool telling = false;      // set while followers run, so that a follower's own sleep cannot recurse
+    std::vector<std::pair<int, ClockFollower>> followers;
+    int next_follower_id = 1;
+};
+
+PageClock& page_clock()
+{
+    static PageClock& clock = *new PageClock{.last_yield_ms = page_now_ms()};
+    return clock;
+}
+
+void tell_followers()
+{
+    PageClock& clock = page_clock();
+    if (clock.telling)
+        return;
+    clock.telling = true;
+    const uint64_t now = clock_now_ms();
+    // A follower may unfollow (the tick clock stopping); walk a copy.
+    std::vector<std::pair<int, ClockFollower>> followers = clock.followers;
+    for (auto& [id, follow] : followers)
+        follow(now);
+    clock.telling = false;
+}
+
+// While held the show thread waits for the page's release; the held time is left out of its clock, so
+// that no ticks pile up over a pause and the show goes on from the same frame and tick count.
+void wait_while_held()
+{
+    PageClock& clock = page_clock();
+    if (!clock.held)
+        return;
+    const double from = page_now_ms();
+    clock.waiting = true;
+    while (clock.held)
+        page_wait_for_release();
+    clock.waiting = false;
+    clock.held_ms += page_now_ms() - from;
+    clock.last_yield_ms = page_now_ms();
+}
+
+// The show thread gives the browser a turn: what it worked since its last turn counts as busy time.
+void give_turn(void (*turn)(uint32_t), uint32_t ms)
+{
+    PageClock& clock = page_clock();
+    clock.busy_ms += page_now_ms() - clock.last_yield_ms;
+    turn(ms);
+    clock.last_yield_ms = page_now_ms();
+}
+
+void yield_turn(uint32_t)
+{
+    page_yield();
+}
+
+}  // namespace
+
+double show_busy_ms()
+{
+    return page_clock().busy_ms;
+}
+
+uint64_t clock_now_ms()
+{
+    return static_cast<uint64_t>(page_now_ms() - page_clock().held_ms);
+}
+
+void clock_sleep_ms(uint32_t ms)
+{
+    wait_while_held();
+    give_turn(page_sleep_ms, ms);
+    wait_while_held();
+    tell_followers();
+}
+
+void clock_idle_poll()
+{
+    wait_while_held();
+    PageClock& clock = page_clock();
+    if (page_now_ms() - clock.last_yield_ms >= POLL_YIELD_MS) {
+        give_turn(yield_turn, 0);
+        wait_while_held();
+    }
+    tell_followers();
+}
+
+// The page has no threads: the tick clock always takes the followers' path.
+void use_virtual_clock() {}
+void use_real_clock() {}
+bool clock_is_virtual()
+{
+    return true;
+}
+
+int follow_virtual_clock(ClockFollower follower)
+{
+    PageClock& clock = page_clock();
+    const int id = clock.next_follower_id++;
+    clock.followers.emplace_back(id, std::move(follower));
+    return id;
+}
+
+void unfollow_virtual_clock(int id)
+{
+    std::erase_if(page_clock().followers, [id](const auto& entry) { return entry.first == id; });
+}
+
+void claim_show_thread() {}
+
+void hold_show_thread()
+{
+    page_clock().held = true;
+}
+
+void release_show_thread()
+{
+    page_clock().held = false;
+}
+
+bool show_thread_waiting()
+{
+    return page_clock().waiting;
+}

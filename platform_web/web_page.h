@@ -1,0 +1,37 @@
+// What the web platform layer asks of the page around it (platform_web/page/kestle-page.js): the page
+// owns the audio context and its worklet, the canvas and the keys; the show reaches them through these
+// few calls. Internal to platform_web/.
+#pragma once
+
+#include <cstdint>
+
+// Milliseconds of page time (performance.now()).
+double page_now_ms();
+// Yields to the browser for ms milliseconds: the show thread's blocking sleep, unwound by ASYNCIFY.
+void page_sleep_ms(uint32_t ms);
+// Yields to the browser for one turn of its task loop (no timer, so no clamping of nested timers).
+void page_yield();
+// Yields to the browser until the page releases the show (P pressed again as R, or the tab shown).
+void page_wait_for_release();
+
+// The music in the page's audio worklet. Module ids are the sound library's own.
+void page_music_load(int id, const uint8_t* bytes, uint32_t size);
+void page_music_play(int id, bool loop);
+void page_music_stop();
+void page_music_free(int id);
+void page_music_pause(bool paused);
+void page_music_volume(int level);  // 0-100, on the worklet's gain
+// The order and row being heard now, by the audio clock: order * 65536 + row, or -1 when none plays.
+int page_music_heard();
+// Output facts for the statistics: sample rate and the latency the context reports, in milliseconds.
+int page_music_rate();
+double page_music_latency_ms();
+
+// The show has ended (its closing line is on the screen).
+void page_show_ended();
+// A message box of the show, written on the page.
+void page_message(const char* title, const char* text);
+
+// Page time the show thread has spent working (between its turns given to the browser), for the
+// page's statistics of frame cost.
+double show_busy_ms();
