@@ -4,7 +4,7 @@
 
 namespace {
 
-std::mutex g_frame_lock;
+std::timed_mutex g_frame_lock;
 std::atomic<bool> g_has_frame_lock{false};
 std::atomic<bool> g_frame_lock_held{false};
 
@@ -32,4 +32,4 @@ void unlock_frame()
 
 bool frame_lock_held() { return g_frame_lock_held.load(); }
 
-std::mutex& frame_lock() { return g_frame_lock; }
+std::timed_mutex& frame_lock() { return g_frame_lock; }

@@ -12,8 +12,8 @@ void lock_frame();
 void unlock_frame();
 // Whether the show thread holds the frame lock now (a recorder on the show thread asks).
 bool frame_lock_held();
-// The lock itself, for the blit thread.
-std::mutex& frame_lock();
+// The lock itself, for the blit thread (timed, so that its wait can look at its quit flag).
+std::timed_mutex& frame_lock();
 
 // Holds the frame lock (when there is one) for a scope.
 class FrameLockGuard {

@@ -47,6 +47,7 @@ struct TimerState {
 // Never destroyed: a process may exit while a tick thread runs.
 TimerState& timer = *new TimerState;
 std::atomic<int> tick_posts{0};
+std::atomic<int64_t> ticks_posted_in_all{0};
 
 // One timer wait has passed: the accumulator rule that turns 15 ms waits into 15.6246 ms ticks.
 void after_wait(PeriodicTimer& record)
@@ -216,10 +217,16 @@ int take_ticks()
 void post_tick()
 {
     tick_posts.fetch_add(1);
+    ticks_posted_in_all.fetch_add(1);
 }
 
 void post_tick_while_ticking()
 {
     if (ticking_flag.load() == 1)
         post_tick();
+}
+
+int64_t ticks_posted()
+{
+    return ticks_posted_in_all.load();
 }

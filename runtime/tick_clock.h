@@ -30,6 +30,9 @@ void reset_ticks();
 // The ticks posted since the previous take or reset.
 int take_ticks();
 
+// Every tick posted since the program started, whoever took it (never reset): for diagnostics.
+int64_t ticks_posted();
+
 // The windowed program's tick callback: posts one tick.
 void post_tick();
 // The full-screen program's tick callback: posts one tick while the ticking flag is 1.

@@ -2,6 +2,8 @@
 
 #include "frontends/fullscreen/show_pause.h"
 #include "platform/console_keys.h"
+#include "platform/music.h"
+#include "runtime/tick_clock.h"
 
 #include <cctype>
 #include <cstdio>
@@ -21,12 +23,32 @@ constexpr auto KEY_POLL_PERIOD = std::chrono::milliseconds(32);
     std::quick_exit(1);
 }
 
+// KESTLE_CLOCK_REPORT (any value) makes the thread print the show's clock after every key it has
+// handled, so that a test can see pauses keep the ticks and the music in step.
+bool clock_report_wanted()
+{
+    const char* wanted = std::getenv("KESTLE_CLOCK_REPORT");
+    return wanted != nullptr && *wanted != '\0';
+}
+
+void report_clock()
+{
+    const MusicPosition position = heard_music_position();
+    std::printf("clock: ticks %lld, song position %d\n", static_cast<long long>(ticks_posted()),
+                position.order * 64 + position.row);
+    std::fflush(stdout);
+}
+
 void keyboard_loop()
 {
+    const bool report = clock_report_wanted();
     for (;;) {
         std::this_thread::sleep_for(KEY_POLL_PERIOD);
-        if (key_waiting())
-            handle_key(read_key());
+        if (!key_waiting())
+            continue;
+        handle_key(read_key());
+        if (report)
+            report_clock();
     }
 }
 

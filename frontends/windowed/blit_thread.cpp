@@ -10,6 +10,8 @@ namespace {
 
 // Real time: presenting paces itself by the display, not by the show's clock.
 constexpr auto BLIT_SLEEP = std::chrono::milliseconds(4);
+// How often a wait for the frame lock looks at the quit flag.
+constexpr auto QUIT_CHECK_STEP = std::chrono::milliseconds(10);
 
 void wake_window_thread()
 {
@@ -23,7 +25,11 @@ void blit_loop(const uint8_t* screen, const std::atomic<bool>& quit)
     while (!quit.load()) {
         bool wake;
         {
-            std::lock_guard lock(frame_lock());
+            // A loading phase holds the frame lock for seconds: the wait looks at the quit flag meanwhile.
+            std::unique_lock lock(frame_lock(), std::defer_lock);
+            while (!lock.try_lock_for(QUIT_CHECK_STEP))
+                if (quit.load())
+                    return;
             wake = stage_frame(presenter(), screen);
         }
         if (wake)

@@ -16,8 +16,9 @@ public:
     BlitThread(const BlitThread&) = delete;
     BlitThread& operator=(const BlitThread&) = delete;
 
-    // Sets the quit flag and waits up to `limit` for the thread to end; a thread that does not end in time
-    // (its frame lock held by a long loading phase) is left to end with the process. True when it ended.
+    // Sets the quit flag and waits up to `limit` for the thread to end (it looks at the flag also while it
+    // waits for the frame lock); a thread that does not end in time is left to end with the process.
+    // True when it ended.
     bool stop(std::chrono::milliseconds limit);
 
 private:

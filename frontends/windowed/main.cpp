@@ -32,7 +32,7 @@ uint8_t g_screen[SCREEN_PIXELS];
 // The blit thread runs at the default priority and the demo thread a little below it, so that
 // presenting wins over drawing (an unprivileged process can only lower a thread's priority).
 constexpr int DEMO_THREAD_PRIORITY_DROP = 2;
-// Closing the window ends the process within this, even when a loading phase holds the frame lock.
+// The blit thread sees the quit flag within its lock-wait step; this only bounds a thread that is stuck.
 constexpr auto BLIT_THREAD_END_LIMIT = std::chrono::milliseconds(500);
 
 bool open_display()
@@ -144,11 +144,11 @@ int main(int argc, char** argv)
     BlitThread blit(g_screen);
 
     run_message_loop(window);
-
     blit.stop(BLIT_THREAD_END_LIMIT);
-    destroy_main_window(window);
-    SDL_Quit();
     std::fflush(stdout);
-    // Ends without static destructors: the demo thread may still be drawing.
+    // Ends at once, without static destructors and without taking SDL down: the demo thread may still
+    // be drawing, loading or opening the audio device, and tearing the display and audio down takes
+    // long on a busy desktop. The window, the display connection and the audio device end with the
+    // process.
     std::quick_exit(0);
 }

@@ -168,17 +168,6 @@ void show_main_window(const MainWindow& w)
     SDL_RaiseWindow(w.window);
 }
 
-void destroy_main_window(MainWindow& w)
-{
-    if (w.texture)
-        SDL_DestroyTexture(w.texture);
-    if (w.renderer)
-        SDL_DestroyRenderer(w.renderer);
-    if (w.window)
-        SDL_DestroyWindow(w.window);
-    w = {};
-}
-
 uint32_t frame_ready_event()
 {
     static const Uint32 event = SDL_RegisterEvents(1);

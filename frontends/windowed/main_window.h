@@ -38,7 +38,6 @@ std::vector<int> scanline_rows(const ScreenRect& picture);
 // Creates the window hidden, centred, resizable, with the program's icon, sized by initial_client_size.
 MainWindow create_main_window(const WindowLook& look);
 void show_main_window(const MainWindow& w);
-void destroy_main_window(MainWindow& w);
 
 // The event the blit thread posts when it has staged a new picture.
 uint32_t frame_ready_event();
