@@ -11,6 +11,30 @@ namespace {
 
 RenderState the_render_state{64.0f, {}, nullptr};
 
+// The fillers address 256 x 256 texels, byte (v * 256 + u) of a texture's pixels, whatever its shape. A
+// smaller picture (a 320 x 200 one holds 64,000) is drawn from a copy of its bytes padded with zeros to the
+// whole 64 KB, so that no texture coordinate reads past the picture; coordinates within it draw the same.
+constexpr int16_t TEXTURE_SIDE = 256;
+constexpr long long TEXTURE_TEXELS = TEXTURE_SIDE * TEXTURE_SIDE;
+std::array<BlockPtr, MAX_TEXTURES> padded_textures;
+
+const Block* whole_texture(int slot, const Block* texture)
+{
+    BlockPtr& padded = padded_textures[static_cast<size_t>(slot)];
+    padded.reset();
+    if (texture == nullptr)
+        return nullptr;
+    const long long texels = std::max<long long>(texture->width, 0) * std::max<long long>(texture->height, 0);
+    if (texels >= TEXTURE_TEXELS)
+        return texture;
+    padded.reset(new_block(TEXTURE_SIDE, TEXTURE_SIDE));
+    if (!padded)
+        return nullptr;
+    std::fill_n(padded->pixels(), TEXTURE_TEXELS, uint8_t{0});
+    std::copy_n(texture->pixels(), texels, padded->pixels());
+    return padded.get();
+}
+
 // Far faces first: an entry belongs after the other when it is nearer. The same passes and exchanges as
 // shell_sort with the compare (first.depth - second.depth < 0 ? 1 : -1), on the typed entries.
 void sort_far_to_near(std::span<DrawListEntry> entries)
@@ -35,16 +59,9 @@ void sort_far_to_near(std::span<DrawListEntry> entries)
 // Light arriving on a surface whose normal has the term n . L: only fronts facing the light (term < 0).
 float light_amount(float term) { return std::min(term, 0.0f); }
 
-// The fillers address 256 x 256 texels: a smaller picture (a damaged texture file) is no texture.
-constexpr long long TEXTURE_TEXELS = 256 * 256;
-
 const Block* texture_of(const Face3D& face)
 {
-    const Block* texture = face.colour < MAX_TEXTURES ? the_render_state.textures[face.colour] : nullptr;
-    if (texture == nullptr)
-        return nullptr;
-    const long long texels = std::max<long long>(texture->width, 0) * std::max<long long>(texture->height, 0);
-    return texels >= TEXTURE_TEXELS ? texture : nullptr;
+    return face.colour < MAX_TEXTURES ? the_render_state.textures[face.colour] : nullptr;
 }
 
 void draw_wire(const Face3D& face, const PolyTriangle& t)
@@ -140,7 +157,7 @@ void set_light_scale(float light_scale) { the_render_state.light_scale = light_s
 void set_texture(int slot, const Block* texture)
 {
     if (slot >= 0 && slot < MAX_TEXTURES)
-        the_render_state.textures[static_cast<size_t>(slot)] = texture;
+        the_render_state.textures[static_cast<size_t>(slot)] = whole_texture(slot, texture);
 }
 
 void set_shade_table(const uint8_t* table) { the_render_state.table = table; }

@@ -1,6 +1,7 @@
 // The show in a web page: the windowed program's show on the page's canvas and audio worklet. The page
 // (platform_web/page/) downloads the data into the program's file system, waits for the viewer's click
 // and runs main with the page's options as arguments ("--part N", "--mute").
+#include "frontends/common/closing_text.h"
 #include "frontends/common/options.h"
 #include "parts/show_sequence.h"
 #include "platform/indexed_image.h"
@@ -41,50 +42,6 @@ void page_palette_hook(int start, int end, const Palette& palette)
         const uint32_t red = palette[i * 3] << 2, green = palette[i * 3 + 1] << 2, blue = palette[i * 3 + 2] << 2;
         g_colours[i] = OPAQUE | blue << 16 | green << 8 | red;
     }
-}
-
-constexpr const char* CLOSING_TEXT = "Thank you for watching Kestle/2";
-constexpr uint8_t CLOSING_TEXT_COLOUR = 15;
-constexpr uint8_t WHITE = 63;
-constexpr int16_t MEASURE_HEIGHT = 32;
-
-struct TextExtent {
-    int width = 0;
-    int height = 0;
-};
-
-// The inked extent of the text in the system font: drawn once into a scratch block and measured there.
-TextExtent measure_text(const char* text)
-{
-    TextExtent extent;
-    BlockPtr scratch(new_block(SCREEN_WIDTH, MEASURE_HEIGHT));
-    if (!scratch)
-        return extent;
-    set_draw_target(scratch.get());
-    clear_target(0);
-    draw_string(0, 0, nullptr, text);
-    for (int y = 0; y < MEASURE_HEIGHT; ++y)
-        for (int x = 0; x < SCREEN_WIDTH; ++x)
-            if (scratch->pixels()[y * SCREEN_WIDTH + x] != 0) {
-                extent.width = std::max(extent.width, x + 1);
-                extent.height = std::max(extent.height, y + 1);
-            }
-    reset_draw_target();
-    return extent;
-}
-
-// After the show, as in the windowed program: a black screen with the closing line centred in white.
-void show_closing_text()
-{
-    Palette palette{};
-    set_rgb(CLOSING_TEXT_COLOUR, WHITE, WHITE, WHITE, palette);
-    const TextExtent extent = measure_text(CLOSING_TEXT);
-    reset_draw_target();
-    clear_target(0);
-    set_text_color(CLOSING_TEXT_COLOUR);
-    draw_string(static_cast<int16_t>((SCREEN_WIDTH - extent.width) / 2),
-                static_cast<int16_t>((SCREEN_HEIGHT - extent.height) / 2), nullptr, CLOSING_TEXT);
-    set_palette_range(0, 255, palette);
 }
 
 }  // namespace
@@ -143,7 +100,7 @@ int main(int argc, char** argv)
     set_frame_observer([] { ++g_frames; });
     set_text_color(15);
     run_show();
-    show_closing_text();
+    draw_closing_text();
     std::fflush(stdout);
     page_show_ended();
     return 0;

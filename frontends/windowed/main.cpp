@@ -1,4 +1,5 @@
 // dkestle: the show in a desktop window.
+#include "frontends/common/closing_text.h"
 #include "frontends/common/options.h"
 #include "frontends/windowed/about_dialog.h"
 #include "frontends/windowed/blit_thread.h"
@@ -54,49 +55,11 @@ void end_at_once(int status, void*)
     _exit(status);
 }
 
-constexpr const char* CLOSING_TEXT = "Thank you for watching Kestle/2";
-constexpr uint8_t CLOSING_TEXT_COLOUR = 15;
-constexpr uint8_t WHITE = 63;
-constexpr int16_t MEASURE_HEIGHT = 32;
-
-// The inked extent of the text in the system font: drawn once into a scratch block and measured there.
-struct TextExtent {
-    int width = 0;
-    int height = 0;
-};
-
-TextExtent measure_text(const char* text)
-{
-    TextExtent extent;
-    BlockPtr scratch(new_block(SCREEN_WIDTH, MEASURE_HEIGHT));
-    if (!scratch)
-        return extent;
-    set_draw_target(scratch.get());
-    clear_target(0);
-    draw_string(0, 0, nullptr, text);
-    for (int y = 0; y < MEASURE_HEIGHT; ++y)
-        for (int x = 0; x < SCREEN_WIDTH; ++x)
-            if (scratch->pixels()[y * SCREEN_WIDTH + x] != 0) {
-                extent.width = std::max(extent.width, x + 1);
-                extent.height = std::max(extent.height, y + 1);
-            }
-    reset_draw_target();
-    return extent;
-}
-
-// After the show: a black screen with the closing line centred in white, kept until the window closes.
+// After the show: the closing line, kept until the window closes.
 void show_closing_text()
 {
     FrameLockGuard lock;
-    Palette palette{};
-    set_rgb(CLOSING_TEXT_COLOUR, WHITE, WHITE, WHITE, palette);
-    const TextExtent extent = measure_text(CLOSING_TEXT);
-    reset_draw_target();
-    clear_target(0);
-    set_text_color(CLOSING_TEXT_COLOUR);
-    draw_string(static_cast<int16_t>((SCREEN_WIDTH - extent.width) / 2),
-                static_cast<int16_t>((SCREEN_HEIGHT - extent.height) / 2), nullptr, CLOSING_TEXT);
-    set_palette_range(0, 255, palette);
+    draw_closing_text();
 }
 
 void demo_thread()

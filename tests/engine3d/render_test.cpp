@@ -1,5 +1,6 @@
 // Scene rendering: the far-to-near order, the lighting arithmetic of each fill mode, wire edges, and one
 // golden picture per fill mode.
+#include <algorithm>
 #include <cmath>
 
 #include "engine3d/objects.h"
@@ -164,25 +165,40 @@ TEST(RenderScene, TexturedFacesWithoutTextureOrTableDrawNothing)
 
 // The fillers address 256 x 256 texels: a picture of fewer (a damaged texture file) is no texture at all,
 // rather than one read past its end.
-TEST(RenderScene, TexturedFacesWithASmallerTextureDrawNothing)
+// Pictures smaller than the fillers' 256 x 256 texels (the opening's 320 x 200 ones, or a damaged file) are
+// drawn from a zero-padded copy: coordinates inside the picture draw its texels, coordinates past its end
+// read the padding instead of memory after the picture.
+TEST(RenderScene, TexturedFacesWithASmallerTextureDrawItsTexelsAndNothingPastItsEnd)
 {
+    constexpr uint8_t TEXEL = 9;
     std::vector<uint8_t> table(256 * 256, 7);
-    const std::array<std::array<int16_t, 2>, 3> sizes = {{{16, 16}, {256, 200}, {255, 256}}};
+    const std::array<std::array<int16_t, 2>, 3> sizes = {{{16, 16}, {320, 200}, {255, 256}}};
     for (const auto& size : sizes) {
         BlockPtr texture(new_block(size[0], size[1]));
+        std::fill_n(texture->pixels(), size[0] * size[1], TEXEL);
         set_texture(0, texture.get());
         set_shade_table(table.data());
-        for (int32_t mode = FILL_TEXTURE; mode <= FILL_TEXTURE_TRANSLUCENT; ++mode) {
-            Canvas canvas(64, 48, 100);
-            FlatScene scene({BIG}, {10});
-            scene.face(0).fill_mode = mode;
-            scene.face(0).colour = 0;
-            for (auto& corner : face_texcoords()[0].u)
-                corner = 255;
-            for (auto& corner : face_texcoords()[0].v)
-                corner = 255;
-            scene.render();
-            EXPECT_EQ(canvas.painted(100), 0) << size[0] << " x " << size[1] << " mode " << mode;
+        for (const uint8_t corner : {uint8_t{0}, uint8_t{255}}) {
+            for (int32_t mode = FILL_TEXTURE; mode <= FILL_TEXTURE_TRANSLUCENT; ++mode) {
+                Canvas canvas(64, 48, 100);
+                FlatScene scene({BIG}, {10});
+                scene.face(0).fill_mode = mode;
+                scene.face(0).colour = 0;
+                for (auto& u : face_texcoords()[0].u)
+                    u = corner;
+                for (auto& v : face_texcoords()[0].v)
+                    v = corner;
+                scene.render();
+                if (mode != FILL_TEXTURE)
+                    continue;
+                const auto pixels = canvas.pixels();
+                const auto texels = std::count(pixels.begin(), pixels.end(), TEXEL);
+                const auto padding = std::count(pixels.begin(), pixels.end(), uint8_t{0});
+                if (corner == 0)
+                    EXPECT_GT(texels, 0) << size[0] << " x " << size[1];
+                else
+                    EXPECT_TRUE(texels == 0 && padding > 0) << size[0] << " x " << size[1];
+            }
         }
     }
     set_texture(0, nullptr);
