@@ -1,10 +1,8 @@
-// Any bytes after the VMP magic as the road's ground map: loaded into its slot with the road's tables,
-// then drawn with tiles of assorted sizes (and gaps) into the 1024 x 1024 ground texture as the road
-// part builds it. A file of another magic, or shorter than its tile numbers, ends the process by design,
-// so those are not fed.
-#include "fuzz/fuzz_file.h"
+// Any bytes as the road's ground map (see map_input.h): loaded into its slot with the road's tables, then
+// drawn with tiles of assorted sizes (and gaps) into the 1024 x 1024 ground texture as the road part
+// builds it.
+#include "fuzz/map_input.h"
 #include "parts/road_part.h"
-#include "toolkit/map.h"
 
 #include <array>
 #include <vector>
@@ -34,18 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static BlockPtr ground(new_block(GROUND_SIZE, GROUND_SIZE));
     static std::vector<uint8_t> objects(65535u * MAP_OBJECT_RECORD_BYTES);
 
-    std::vector<uint8_t> file(data, data + size);
-    if (file.size() < 6)
+    const std::optional<std::string> path = map_input_file("road-vmp", data, size);
+    if (!path)
         return 0;
-    file[0] = MAP_MAGIC & 0xFF;
-    file[1] = MAP_MAGIC >> 8;
-    const int16_t width = static_cast<int16_t>(file[2] | file[3] << 8);
-    const int16_t height = static_cast<int16_t>(file[4] | file[5] << 8);
-    if (width >= 0 && height >= 0 && file.size() - 6 < static_cast<size_t>(width) * static_cast<size_t>(height) * 2)
-        return 0;
-    const std::string path = fuzz_input_file("road-vmp", file.data(), file.size());
     std::array<uint8_t, MAP_TILE_TYPE_BYTES> tile_types{};
-    uint16_t* map = load_map(0, path.c_str(), tile_types, objects);
+    uint16_t* map = load_map(0, path->c_str(), tile_types, objects);
     set_map_tile_size(0, ROAD_TILE_SIZE, ROAD_TILE_SIZE);
     build_road_texture(ground.get(), tiles);
     reset_draw_target();
