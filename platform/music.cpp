@@ -41,6 +41,7 @@ struct Library {
     int follower = 0;              // offline: the follower of virtual time
     uint64_t output_start_ms = 0;  // offline: virtual time when output started
     uint64_t offline_frames = 0;   // offline: frames rendered so far
+    int offline_latency_ms = 0;    // offline: music rendered ahead of what is heard, as a device's buffers hold it
     std::vector<int16_t> offline_buffer;
     MusicSink sink;
 };
@@ -78,6 +79,7 @@ struct Heard {
     std::chrono::steady_clock::time_point line_start{};  // when frame 0 was heard, on the line
     uint64_t filled_to = 0;    // frames handed to the output so far
     uint64_t heard_floor = 0;  // the heard frame never goes back
+    uint64_t offline_lead = 0; // offline: frames the output holds ahead of what is heard
     double lead_sum = 0;       // frames held by the output when it asked, summed over its requests
     uint64_t leads = 0;
 };
@@ -113,6 +115,11 @@ std::ostream& quiet_log()
 
 // ---- what is heard ----
 
+uint64_t offline_lead_frames()
+{
+    return static_cast<uint64_t>(library.offline_latency_ms) * static_cast<uint64_t>(library.format.rate) / 1000;
+}
+
 void reset_heard(bool offline)
 {
     std::lock_guard lock(heard.mutex);
@@ -125,6 +132,18 @@ void reset_heard(bool offline)
     heard.heard_floor = 0;
     heard.lead_sum = 0;
     heard.leads = 0;
+    heard.offline_lead = offline ? offline_lead_frames() : 0;
+}
+
+// A module starts or stops: what the player holds from now on is reported at once, and nothing of what
+// went before, although the previous module's last buffers are still being heard. Later changes are
+// reported as they are heard.
+void restart_heard(MusicPosition position)
+{
+    std::lock_guard lock(heard.mutex);
+    heard.first = 0;
+    heard.count = 1;
+    heard.stamps[0] = Stamp{0, position};
 }
 
 void note_position(uint64_t frame, MusicPosition position)
@@ -172,8 +191,10 @@ void note_fill_locked(std::chrono::steady_clock::time_point asked_at, uint64_t f
 // Frames that have left the output by now.
 uint64_t heard_frame_locked(int rate)
 {
-    if (heard.offline || !heard.anchored)
-        return heard.offline ? heard.filled_to : 0;
+    if (heard.offline)
+        return heard.filled_to > heard.offline_lead ? heard.filled_to - heard.offline_lead : 0;
+    if (!heard.anchored)
+        return 0;
     double on_line = frames_since(heard.line_start, std::chrono::steady_clock::now(), rate);
     uint64_t h = on_line <= 0 ? 0 : std::min(static_cast<uint64_t>(on_line), heard.filled_to);
     heard.heard_floor = std::max(heard.heard_floor, h);
@@ -246,7 +267,7 @@ int64_t thread_cpu_ns()
 void render_offline_until(uint64_t now_ms)
 {
     const OutputFormat& format = library.format;
-    uint64_t target = (now_ms - library.output_start_ms) * static_cast<uint64_t>(format.rate) / 1000;
+    uint64_t target = (now_ms - library.output_start_ms) * static_cast<uint64_t>(format.rate) / 1000 + offline_lead_frames();
     while (library.offline_frames < target) {
         int frames = static_cast<int>(std::min<uint64_t>(target - library.offline_frames, 4096));
         library.offline_buffer.resize(static_cast<size_t>(frames) * format.channels);
@@ -454,8 +475,7 @@ void AMPPLAYMODULE(MusicModule* module, int options)
     decoder.set_repeat_count((options & 1) != 0 ? -1 : 0);
     decoder.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, library.quality != 0 ? 0 : 1);
     player.module = module;
-    player.paused = false;
-    note_position(player.rendered, decoder_position(*module->decoder));
+    restart_heard(decoder_position(*module->decoder));
 }
 
 void AMPSTOPMODULE()
@@ -464,8 +484,7 @@ void AMPSTOPMODULE()
     if (player.module == nullptr)
         return;
     player.module = nullptr;
-    player.paused = false;
-    note_position(player.rendered, {});
+    restart_heard({});
 }
 
 void AMPFREEMODULE(MusicModule* module)
@@ -476,7 +495,7 @@ void AMPFREEMODULE(MusicModule* module)
         std::lock_guard lock(player.mutex);
         if (player.module == module) {
             player.module = nullptr;
-            note_position(player.rendered, {});
+            restart_heard({});
         }
     }
     delete module->decoder;
@@ -486,8 +505,7 @@ void AMPFREEMODULE(MusicModule* module)
 void AMPPAUSEMODULE()
 {
     std::lock_guard lock(player.mutex);
-    if (player.module != nullptr)
-        player.paused = true;
+    player.paused = true;
 }
 
 void AMPRESUMEMODULE()
@@ -531,6 +549,14 @@ MusicPosition heard_music_position()
     return heard_position();
 }
 
+void set_virtual_output_latency_ms(int ms)
+{
+    library.offline_latency_ms = std::max(ms, 0);
+    std::lock_guard lock(heard.mutex);
+    if (heard.offline)
+        heard.offline_lead = offline_lead_frames();
+}
+
 void set_music_sink(MusicSink sink)
 {
     library.sink = std::move(sink);
@@ -547,7 +573,7 @@ MusicOutputStats music_output_stats()
         // Right after a request the output holds `lead` frames, just before the next one a buffer less.
         double lead = heard.leads > 0 ? heard.lead_sum / static_cast<double>(heard.leads) : 0;
         double held = std::max(0.0, lead - out.buffer_frames / 2.0);
-        out.latency_ms = out.rate > 0 && !heard.offline ? 1000.0 * held / out.rate : 0;
+        out.latency_ms = heard.offline ? library.offline_latency_ms : out.rate > 0 ? 1000.0 * held / out.rate : 0;
     }
     out.buffers = stats.buffers.load();
     out.render_cpu_seconds = static_cast<double>(stats.render_cpu_ns.load()) * 1e-9;

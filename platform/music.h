@@ -4,7 +4,9 @@
 // the virtual clock, to an offline renderer that moves in lockstep with virtual time.
 //
 // The playing position that AMPGETPATTERN and AMPGETROW report is the one being heard: the order and row
-// of the samples leaving the output now, not of those rendered ahead into the device's buffer.
+// of the samples leaving the output now, not of those rendered ahead into the device's buffer. A module
+// that starts is reported at its start at once, and a stopped one as nothing playing, although the
+// previous module's last buffers are still being heard: a poll never reports the module that went before.
 #pragma once
 
 #include <cstdint>
@@ -56,11 +58,14 @@ int DDSACCESSFUNCTION(const char* name, SdiFunction* function);
 int AMPLOADMODULE(const char* file_name, int options, MusicModule** module);
 // Sets the mixer up for the module's channels.
 void CDISETUPCHANNELS(int reserved, uint8_t channel_count);
-// Plays the module from its first order; options bit 0: start again at the end, else stop there.
+// Plays the module from its first order; options bit 0: start again at the end, else stop there. A paused
+// player stays paused: the module starts when the player resumes.
 void AMPPLAYMODULE(MusicModule* module, int options);
 void AMPSTOPMODULE();
 // Frees a module (stopping it first when it plays); null does nothing.
 void AMPFREEMODULE(MusicModule* module);
+// Pausing holds the player, with or without a module, until AMPRESUMEMODULE; modules started or stopped
+// meanwhile change what it will play, not that it is paused.
 void AMPPAUSEMODULE();
 void AMPRESUMEMODULE();
 // The order-list position being heard (0-based), -1 when no module plays.
@@ -77,6 +82,11 @@ MusicPosition music_position();
 // The same, for an observer such as a recorder: not a poll of the show, so it never moves virtual time
 // and leaves the show's own polls as they would be without it.
 MusicPosition heard_music_position();
+
+// Under the virtual clock, music is rendered this far ahead of what is heard, as a real device's buffers
+// hold it (0 at the start: heard as soon as it is made). For tests of what the show hears; takes effect
+// at once and lasts until changed.
+void set_virtual_output_latency_ms(int ms);
 
 // Receives the music rendered under the virtual clock: interleaved 16-bit samples as they are made.
 using MusicSink = std::function<void(std::span<const int16_t> samples, int channels, int rate)>;

@@ -1,7 +1,8 @@
 // The sound library in the browser: modules are decoded and played by libopenmpt in the page's audio
 // worklet; this side keeps the library's calls, its module records and the polls of the show. The
 // position a poll reports is the one being heard by the audio clock (the worklet notes each row change
-// at its sample frame, the page compares that with the frame leaving the output now).
+// at its sample frame, the page compares that with the frame leaving the output now); a module that
+// starts is reported at its start at once, never the previous one that its last buffers still play.
 #include "platform/music.h"
 
 #include "platform/clock.h"
@@ -185,8 +186,8 @@ void AMPFREEMODULE(MusicModule* module)
 
 void AMPPAUSEMODULE()
 {
-    if (g_library.playing != nullptr)
-        page_music_pause(true);
+    // With or without a module: a module started while paused waits for AMPRESUMEMODULE.
+    page_music_pause(true);
 }
 
 void AMPRESUMEMODULE()

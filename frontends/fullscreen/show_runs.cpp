@@ -2,6 +2,7 @@
 
 #include "frontends/fullscreen/console_texts.h"
 #include "frontends/fullscreen/show_pause.h"
+#include "platform/music.h"
 #include "runtime/sound.h"
 #include "runtime/tick_clock.h"
 #include "toolkit/graphics.h"
@@ -20,6 +21,8 @@ void restart_sound_for_next_run()
 {
     start_fullscreen_timer();
     start_sound();
-    if (show_paused())
+    if (show_paused()) {  // P came between the runs: the new sound library starts paused too
         ticking_flag = 0;
+        AMPPAUSEMODULE();
+    }
 }

@@ -26,7 +26,8 @@ class KestleMusic extends AudioWorkletProcessor {
     super()
     this.files = new Map()  // module id: the file's bytes
     this.module = 0         // the playing libopenmpt module
-    this.paused = false
+    this.paused = false     // kept when a module starts: a paused player stays paused
+    this.generation = 0     // of the last play or stop, sent with every report
     this.reported = -2      // order * 65536 + row last reported, -1 for nothing playing
     this.left = 0
     this.right = 0
@@ -47,8 +48,8 @@ class KestleMusic extends AudioWorkletProcessor {
     switch (message.cmd) {
       case 'load': this.files.set(message.id, message.bytes); break
       case 'free': this.files.delete(message.id); break
-      case 'play': this.play(message.id, message.loop); break
-      case 'stop': this.stop(); this.report(currentFrame, -1); break
+      case 'play': this.generation = message.generation; this.play(message.id, message.loop); break
+      case 'stop': this.generation = message.generation; this.stop(); this.reported = -1; break
       case 'pause': this.paused = message.paused; break
     }
   }
@@ -68,8 +69,7 @@ class KestleMusic extends AudioWorkletProcessor {
     setControl(this.module, 'dither', '0')
     setControl(this.module, 'play.at_end', 'stop')
     lib._openmpt_module_set_repeat_count(this.module, loop ? -1 : 0)
-    this.paused = false
-    this.reported = -2
+    this.reported = 0  // the page reports the start itself
   }
 
   stop() {
@@ -89,7 +89,7 @@ class KestleMusic extends AudioWorkletProcessor {
   report(frame, position) {
     if (position === this.reported) return
     this.reported = position
-    this.port.postMessage({cmd: 'position', frame, position})
+    this.port.postMessage({cmd: 'position', frame, position, generation: this.generation})
   }
 
   process(inputs, outputs) {

@@ -85,9 +85,23 @@
         context, gain, node,
         changes: [],   // {frame, position} reported by the worklet, oldest first
         heardPosition: -1,
+        // Each play or stop starts a generation: the previous module's buffers are still heard, but its
+        // reports, queued or still on their way, are dropped, and the new module's start is reported at once.
+        generation: 0,
+        restart(position) {
+          music.generation += 1;
+          music.changes = [];
+          music.heardPosition = position;
+        },
         load(id, bytes) { node.port.postMessage({cmd: 'load', id, bytes}, [bytes.buffer]); },
-        play(id, loop) { node.port.postMessage({cmd: 'play', id, loop}); },
-        stop() { node.port.postMessage({cmd: 'stop'}); },
+        play(id, loop) {
+          music.restart(0);  // order 0, row 0
+          node.port.postMessage({cmd: 'play', id, loop, generation: music.generation});
+        },
+        stop() {
+          music.restart(-1);
+          node.port.postMessage({cmd: 'stop', generation: music.generation});
+        },
         free(id) { node.port.postMessage({cmd: 'free', id}); },
         pause(paused) { node.port.postMessage({cmd: 'pause', paused}); },
         volume(level) { gain.gain.value = level / 100; },
@@ -103,8 +117,10 @@
       };
       node.port.onmessage = event => {
         const message = event.data;
-        if (message.cmd === 'position')
-          music.changes.push({frame: message.frame, position: message.position});
+        if (message.cmd === 'position') {
+          if (message.generation === music.generation)
+            music.changes.push({frame: message.frame, position: message.position});
+        }
         else if (message.cmd === 'ready')
           resolve(music);
         else if (message.cmd === 'failed')

@@ -87,6 +87,7 @@ struct VirtualMusic : testing::Test {
         AMPFREEMODULE(module);
         set_music_sink(nullptr);
         set_volume(100);
+        set_virtual_output_latency_ms(0);
         use_real_clock();
     }
     void play(const std::string& file, int options)
@@ -199,6 +200,86 @@ TEST_F(VirtualMusic, PausedMusicHoldsItsPlaceAndGoesOnFromIt)
     clock_sleep_ms(1'000);
     // 2000 ms of music played in all.
     EXPECT_EQ(music_position().row, reference_position(s3m, 2'000).row);
+}
+
+// A real device holds several buffers of music ahead of what is heard. A module that starts is reported
+// at its start at once, and never the module still heard from the buffers; from then on its position is
+// the one heard, the latency behind the one rendered.
+TEST_F(VirtualMusic, AModuleStartIsReportedAtOnceThoughThePreviousOneIsStillHeard)
+{
+    struct Case {
+        const char* name;
+        int latency_ms;
+        bool stop_first;  // the show's part drivers stop the previous module before they start theirs
+    };
+    for (const Case& c : {Case{"no latency", 0, true}, Case{"8 buffers of 1024 frames", 186, true},
+                          Case{"16 buffers, no stop", 372, false}, Case{"16 buffers of 1024 frames", 372, true}}) {
+        SCOPED_TRACE(c.name);
+        set_virtual_output_latency_ms(c.latency_ms);
+        clock_sleep_ms(10);  // the output runs: what it holds ahead is rendered
+        MusicModule* previous = nullptr;
+        ASSERT_EQ(AMPLOADMODULE(s3m.c_str(), 0, &previous), 0);
+        AMPPLAYMODULE(previous, 0);
+        uint64_t start = clock_now_ms();
+        sleep_until(start + 15'060 + static_cast<uint64_t>(c.latency_ms));
+        MusicPosition late = music_position();
+        ASSERT_EQ(late.order, reference_position(s3m, 15'060).order) << "heard the latency behind";
+        ASSERT_EQ(late.row, reference_position(s3m, 15'060).row);
+        ASSERT_GE(late.order, 2);
+
+        if (c.stop_first) {
+            AMPSTOPMODULE();
+            EXPECT_EQ(music_position().order, -1) << "stopped: nothing plays from now on";
+        }
+        MusicModule* next = nullptr;
+        ASSERT_EQ(AMPLOADMODULE(mtm.c_str(), 0, &next), 0);
+        AMPPLAYMODULE(next, 0);
+        start = clock_now_ms();
+        EXPECT_EQ(AMPGETPATTERN(), 0) << "the new module's start, at once";
+        EXPECT_EQ(AMPGETROW(), 0);
+        // Millisecond by millisecond through the previous module's last buffers and well into the new one.
+        int last = 0;
+        for (uint64_t at = 1; at <= 2'000 + static_cast<uint64_t>(c.latency_ms); ++at) {
+            sleep_until(start + at);
+            MusicPosition now = heard_music_position();
+            const int position = now.order * 64 + now.row;
+            ASSERT_TRUE(position >= last && now.order == 0) << "at " << at << " ms: " << now.order << "/" << now.row;
+            last = position;
+        }
+        MusicPosition expected = reference_position(mtm, 2'000);
+        EXPECT_EQ(music_position().row, expected.row) << "heard, the latency behind";
+        AMPFREEMODULE(previous);
+        AMPFREEMODULE(next);
+    }
+}
+
+// P during a part's loading: the part then starts its module while the show is paused.
+TEST_F(VirtualMusic, APausedPlayerStaysPausedWhenAModuleStarts)
+{
+    for (bool with_previous : {true, false}) {
+        SCOPED_TRACE(with_previous ? "a module playing at the pause" : "none playing at the pause");
+        MusicModule* previous = nullptr;
+        if (with_previous) {
+            ASSERT_EQ(AMPLOADMODULE(s3m.c_str(), 0, &previous), 0);
+            AMPPLAYMODULE(previous, 0);
+            clock_sleep_ms(3'000);
+        }
+        AMPPAUSEMODULE();
+        AMPSTOPMODULE();
+        play(mtm, 0);
+        size_t at_start = heard.size();
+        clock_sleep_ms(2'000);
+        EXPECT_EQ(music_position().order, 0);
+        EXPECT_EQ(music_position().row, 0) << "nothing played while paused";
+        EXPECT_TRUE(std::all_of(heard.begin() + static_cast<ptrdiff_t>(at_start), heard.end(),
+                                [](int16_t s) { return s == 0; }));
+        AMPRESUMEMODULE();
+        clock_sleep_ms(1'000);
+        EXPECT_EQ(music_position().row, reference_position(mtm, 1'000).row) << "from its start on resuming";
+        AMPFREEMODULE(previous);
+        AMPFREEMODULE(module);
+        module = nullptr;
+    }
 }
 
 TEST_F(VirtualMusic, VolumeScalesTheOutput)
