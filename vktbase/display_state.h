@@ -54,3 +54,7 @@ struct DisplayState {
 };
 
 DisplayState& display_state();
+
+// The card's latch of the display start at each vertical retrace, on the retrace's clock: called with the
+// registers' lock held, before each write of the CRT controller and before each scan-out.
+void latch_display_start(DisplayState& display);

@@ -59,6 +59,7 @@ struct Window {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    int buttons = 0;  // the mouse buttons down after the last mouse event
 
     ~Window()
     {
@@ -127,6 +128,11 @@ ScreenRect picture_in_window(Window& w)
     return letterbox_4_3(width, height);
 }
 
+int button_bit(Uint8 button)
+{
+    return button == SDL_BUTTON_LEFT ? 1 : button == SDL_BUTTON_RIGHT ? 2 : button == SDL_BUTTON_MIDDLE ? 4 : 0;
+}
+
 int buttons_of(Uint32 state)
 {
     return (state & SDL_BUTTON_LMASK ? 1 : 0) | (state & SDL_BUTTON_RMASK ? 2 : 0) |
@@ -139,17 +145,18 @@ void forward_mouse_events(Window& w)
     DisplayState& display = display_state();
     ScreenRect box = picture_in_window(w);
     SDL_Event event;
+    // Each event with its own buttons and position, not the pointer's state when the events are read: a
+    // press and a release within one refresh make two events, a click.
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP) == 1) {
-        int window_x = 0, window_y = 0;
-        Uint32 state = SDL_GetMouseState(&window_x, &window_y);
-        MouseEvent seen{buttons_of(state), window_x, window_y};
+        MouseEvent seen{};
         if (event.type == SDL_MOUSEMOTION) {
-            seen.x = event.motion.x;
-            seen.y = event.motion.y;
+            seen = {buttons_of(event.motion.state), event.motion.x, event.motion.y};
         } else {
-            seen.x = event.button.x;
-            seen.y = event.button.y;
+            const int bit = button_bit(event.button.button);
+            const int before = w.buttons;
+            seen = {event.type == SDL_MOUSEBUTTONDOWN ? before | bit : before & ~bit, event.button.x, event.button.y};
         }
+        w.buttons = seen.buttons;
         seen.x = window_to_screen(seen.x - box.x, box.width, display.width);
         seen.y = window_to_screen(seen.y - box.y, box.height, display.height);
         std::lock_guard lock(display.mouse.lock);
@@ -229,6 +236,7 @@ void expand_video_memory(std::vector<uint8_t>& indices, std::vector<uint32_t>& i
     Vga vga;
     {
         std::lock_guard lock(display.registers_lock);
+        latch_display_start(display);
         vga = display.vga;
     }
     ColourTable colours;
@@ -336,8 +344,10 @@ std::vector<SvgaMode> list_display_modes()
         SDL_DisplayMode mode;
         if (SDL_GetDisplayMode(0, i, &mode) != 0)
             continue;
+        // Whatever the display's own depth, the library scans its 8-bit buffer out through the DAC: each
+        // size the display shows is a mode of 8 bits per pixel.
         int refresh = mode.refresh_rate > 0 ? mode.refresh_rate : ANY_REFRESH;
-        table.push_back({mode.w, mode.h, static_cast<int>(SDL_BITSPERPIXEL(mode.format)), refresh});
+        table.push_back({mode.w, mode.h, SVGA_BITS_PER_PIXEL, refresh});
     }
     if (started)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -4,7 +4,7 @@ std::optional<SvgaMode> choose_svga_mode(std::span<const SvgaMode> table, int wi
 {
     std::optional<SvgaMode> chosen;
     for (const SvgaMode& mode : table) {
-        if (mode.bits_per_pixel != 8 || mode.width != width || mode.height != height)
+        if (mode.bits_per_pixel != SVGA_BITS_PER_PIXEL || mode.width != width || mode.height != height)
             continue;
         if (mode.refresh_hz == PREFERRED_REFRESH || mode.refresh_hz == ANY_REFRESH)
             return mode;

@@ -13,6 +13,7 @@ struct SvgaMode {
 };
 
 constexpr int ANY_REFRESH = 255;
+constexpr int SVGA_BITS_PER_PIXEL = 8;
 constexpr int PREFERRED_REFRESH = 60;
 
 // The first entry of 8 bits per pixel and the requested size; among the entries of that kind the first

@@ -47,7 +47,7 @@ void vga_scan_out(const Vga& vga, const uint8_t* memory, uint8_t* indices)
         return;
     }
     const int pan = pixel_panning(vga.attribute);
-    uint16_t row_start = display_start(vga.crtc);
+    uint16_t row_start = scanned_start(vga.crtc);
     for (int y = 0; y < VGA_HEIGHT; ++y) {
         uint8_t* out = indices + y * VGA_WIDTH;
         for (int x = 0; x < VGA_WIDTH; ++x)

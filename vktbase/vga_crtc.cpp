@@ -33,6 +33,8 @@ void crtc_write_port(VgaCrtc& crtc, uint16_t port, uint8_t value)
 void crtc_set_mode_13(VgaCrtc& crtc)
 {
     crtc.index = 0;
+    crtc.latched_start = 0;
+    crtc.latched_refresh = -1;
     crtc.registers = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
                       0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
 }
@@ -40,4 +42,17 @@ void crtc_set_mode_13(VgaCrtc& crtc)
 uint16_t display_start(const VgaCrtc& crtc)
 {
     return static_cast<uint16_t>(crtc.registers[CRTC_START_HIGH] << 8 | crtc.registers[CRTC_START_LOW]);
+}
+
+void crtc_latch_start(VgaCrtc& crtc, int64_t refresh)
+{
+    if (refresh <= crtc.latched_refresh)
+        return;
+    crtc.latched_start = display_start(crtc);
+    crtc.latched_refresh = refresh;
+}
+
+uint16_t scanned_start(const VgaCrtc& crtc)
+{
+    return crtc.latched_start;
 }

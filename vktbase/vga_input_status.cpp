@@ -26,3 +26,22 @@ uint8_t input_status_value(uint64_t now_ms)
 {
     return in_retrace(now_ms) ? STATUS_VERTICAL_RETRACE | STATUS_DISPLAY_OFF : 0;
 }
+
+int64_t phase_seen(int64_t last, int64_t now)
+{
+    if (last < 0 || now <= last)
+        return now;
+    const bool last_was_retrace = last % 2 == 0;
+    const bool now_is_retrace = now % 2 == 0;
+    return last_was_retrace != now_is_retrace ? now : now - 1;
+}
+
+uint8_t input_status_of_phase(int64_t phase)
+{
+    return phase % 2 == 0 ? STATUS_VERTICAL_RETRACE | STATUS_DISPLAY_OFF : 0;
+}
+
+int64_t refresh_at(uint64_t now_ms)
+{
+    return static_cast<int64_t>(refresh_of(now_ms));
+}

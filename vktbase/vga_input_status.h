@@ -5,7 +5,11 @@
 //
 // A program waits for the retrace by reading the port in a loop. So that such a loop neither spins a core
 // nor hangs under virtual time, a read that would find the same phase as the previous read first sleeps
-// on that clock until the phase changes: the loop sees every change, one read each.
+// on that clock until the phase changes: the loop sees every change, one read each. A sleeping reader
+// wakes late on a real clock, often after the 1 ms retrace has ended, so each phase is latched for the
+// reader: a read after one that saw the picture sees the retrace if one has begun since, however late it
+// comes, and a read after one that saw the retrace sees the picture after it. A loop that reads at least
+// twice a refresh thus sees every retrace, and never one twice.
 #pragma once
 
 #include <cstdint>
@@ -25,3 +29,10 @@ int64_t retrace_phase(uint64_t now_ms);
 uint64_t next_phase_ms(uint64_t now_ms);
 // The port's value at now_ms.
 uint8_t input_status_value(uint64_t now_ms);
+// The phase a read sees when the display is in phase `now` and the previous read saw `last` (-1: none):
+// the latest phase of the other kind than `last` that has begun since, else `now`.
+int64_t phase_seen(int64_t last, int64_t now);
+// The port's value in a phase.
+uint8_t input_status_of_phase(int64_t phase);
+// The refresh whose retrace began last at now_ms (phase / 2).
+int64_t refresh_at(uint64_t now_ms);

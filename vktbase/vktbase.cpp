@@ -58,20 +58,21 @@ void leave_graphics_at_exit()
     std::exit(1);
 }
 
-// Starts showing the current mode full screen; a display that cannot be opened ends the process.
-void enter_graphics(const char* failure)
+// Starts showing the current mode full screen; false when the display cannot be opened.
+bool enter_graphics()
 {
     if (g_graphics)
-        return;
+        return true;
     ScreenLock& lock = display_state().screen_lock;  // a new window starts in front, whatever the last one did
     lock.release_requested = false;
     lock.restore_requested = false;
     lock.in_front = true;
     if (!start_scan_out())
-        fail(failure);
+        return false;
     g_graphics = true;
     static const bool registered = std::atexit(leave_graphics_at_exit) == 0;
     (void)registered;
+    return true;
 }
 
 void leave_graphics()
@@ -91,36 +92,49 @@ uint8_t* set_svga_mode(int width, int height)
         reported = true;
         return nullptr;
     }
-    // Our own linear frame buffer, scanned out through the DAC like the VGA's memory.
+    // Our own linear frame buffer, scanned out through the DAC like the VGA's memory. A display that
+    // cannot be opened fails the call, as a mode the driver refuses would: the caller gets null.
     leave_graphics();
     DisplayState& display = display_state();
     display.width = width;
     display.height = height;
     display.linear_frame_buffer.assign(static_cast<size_t>(width) * height, 0);
-    enter_graphics("Tavrik:Unable to access to physical graphics screen\n");
+    if (!enter_graphics()) {
+        std::vector<uint8_t>().swap(display.linear_frame_buffer);
+        display.width = VGA_WIDTH;
+        display.height = VGA_HEIGHT;
+        return nullptr;
+    }
     return display.linear_frame_buffer.data();
 }
 
-// Input status 1: a read that would find the phase of the previous read waits for the next one.
+// Input status 1: a read that would find the phase of the previous read waits for the next one; the
+// phase it then sees is latched for it, however late it wakes.
 uint8_t read_input_status(DisplayState& display)
 {
     uint64_t now = g_retrace_now_ms();
-    bool unchanged = false;
+    int64_t last = 0;
     {
         std::lock_guard lock(display.registers_lock);
-        unchanged = retrace_phase(now) == display.vga.input_status.last_phase;
+        last = display.vga.input_status.last_phase;
     }
-    if (unchanged) {
+    if (retrace_phase(now) == last) {
         g_retrace_sleep_ms(static_cast<uint32_t>(next_phase_ms(now) - now));
         now = g_retrace_now_ms();
     }
     std::lock_guard lock(display.registers_lock);
-    display.vga.input_status.last_phase = retrace_phase(now);
+    const int64_t seen = phase_seen(display.vga.input_status.last_phase, retrace_phase(now));
+    display.vga.input_status.last_phase = seen;
     attribute_reset_flip_flop(display.vga.attribute);
-    return input_status_value(now);
+    return input_status_of_phase(seen);
 }
 
 }  // namespace
+
+void latch_display_start(DisplayState& display)
+{
+    crtc_latch_start(display.vga.crtc, refresh_at(g_retrace_now_ms()));
+}
 
 VKTBASE_API uint8_t* VKTSYSTEMFSSetVGA(int16_t width, int16_t height)
 {
@@ -141,7 +155,8 @@ VKTBASE_API uint8_t* VKTSYSTEMFSSetVGA(int16_t width, int16_t height)
         vga_set_mode_13(display.vga);
     }
     display.video_memory.fill(0);  // setting the mode clears video memory
-    enter_graphics("Tavrik:Unable to enter 320x200 at 8pp graphics mode\n");
+    if (!enter_graphics())
+        fail("Tavrik:Unable to enter 320x200 at 8pp graphics mode\n");
     return display.video_memory.data();
 }
 
@@ -289,6 +304,8 @@ VKTBASE_API void OUTP8(uint16_t port, uint16_t value)
 {
     DisplayState& display = display_state();
     std::lock_guard lock(display.registers_lock);
+    if (is_crtc_port(port))
+        latch_display_start(display);  // a retrace since the last write took the start as it stood
     vga_write_port(display.vga, port, static_cast<uint8_t>(value));
 }
 
@@ -311,6 +328,7 @@ VKTBASE_API void VKTBASEScanOut(uint8_t* indices, uint8_t* palette)
     Vga vga;
     {
         std::lock_guard lock(display.registers_lock);
+        latch_display_start(display);
         vga = display.vga;
     }
     if (indices) {

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -14,14 +17,25 @@ namespace {
 constexpr uint16_t ATTRIBUTE = 0x3C0, ATTRIBUTE_READ = 0x3C1, STATUS = 0x3DA;
 constexpr uint16_t SEQ_INDEX = 0x3C4, SEQ_DATA = 0x3C5, CRTC_INDEX = 0x3D4, CRTC_DATA = 0x3D5;
 
-// A clock the test moves by hand; the library's retrace waits sleep on it.
+// A clock the test moves by hand; the library's retrace waits sleep on it, waking g_oversleep_ms late,
+// as a thread on a busy machine does.
 uint64_t g_now_ms = 0;
 int g_sleeps = 0;
+uint32_t g_oversleep_ms = 0;
 uint64_t manual_now() { return g_now_ms; }
 void manual_sleep(uint32_t ms)
 {
-    g_now_ms += ms;
+    g_now_ms += ms + g_oversleep_ms;
     ++g_sleeps;
+}
+
+// The wait of a frame, as the programs write it: while in the retrace, then until the next one.
+void wait_for_retrace()
+{
+    while (INP8(STATUS) & 0x08) {
+    }
+    while (!(INP8(STATUS) & 0x08)) {
+    }
 }
 
 uint8_t crtc(uint8_t index)
@@ -58,6 +72,7 @@ protected:
     {
         VKTSYSTEMFSExitVGA();
         VKTBASESetRetraceClock(nullptr, nullptr);
+        g_oversleep_ms = 0;
     }
 
     // The register settings of the unchained two-page mode, as a program makes them.
@@ -78,6 +93,7 @@ protected:
         OUTP8(ATTRIBUTE, panning);
         OUTP16(CRTC_INDEX, static_cast<uint16_t>((start & 0xFF) << 8 | 0x0D));
         OUTP16(CRTC_INDEX, static_cast<uint16_t>((start & 0xFF00) | 0x0C));
+        wait_for_retrace();  // the card takes the start at the retrace
     }
 
     uint8_t* video_ = nullptr;
@@ -250,6 +266,72 @@ TEST_F(VgaPorts, RetraceComesSeventyTimesASecondAndAWaitSleepsInsteadOfSpinning)
         EXPECT_EQ(status & 0x09, 0x09) << "in the retrace: no picture either";
         g_now_ms += 1;  // drawing the next frame takes a while
     }
+}
+
+// A page flip writes the display start one register at a time; the card takes it at the retrace, so the
+// picture shows the old page until then and never one that starts from half the new address.
+TEST_F(VgaPorts, TheDisplayStartIsTakenAtTheRetraceNotBetweenItsTwoWrites)
+{
+    set_unchained();
+    std::fill(video_, video_ + 16000, 3);
+    std::fill(video_ + 16000, video_ + 32000, 4);
+    g_now_ms = 5'000'000;
+    set_start(0, 0);
+    ASSERT_EQ(scan_out(), std::vector<uint8_t>(64000, 3));
+
+    INP8(STATUS);
+    g_now_ms += 3;  // in the picture, well before the next retrace
+    OUTP16(CRTC_INDEX, (16000 & 0xFF) << 8 | 0x0D);  // the low byte of the new page's start ...
+    EXPECT_EQ(scan_out(), std::vector<uint8_t>(64000, 3)) << "half written: still the old page";
+    OUTP16(CRTC_INDEX, (16000 & 0xFF00) | 0x0C);  // ... then the high byte
+    EXPECT_EQ(scan_out(), std::vector<uint8_t>(64000, 3)) << "written, before the retrace: the old page";
+    wait_for_retrace();
+    EXPECT_EQ(scan_out(), std::vector<uint8_t>(64000, 4)) << "from the retrace on: the new page";
+
+    // Writes that straddle a retrace: that refresh starts where the registers stood at its retrace.
+    OUTP16(CRTC_INDEX, 0x000D);
+    g_now_ms += 15;  // a retrace passes between the two writes
+    OUTP16(CRTC_INDEX, 0x000C);
+    std::vector<uint8_t> straddled = scan_out();
+    EXPECT_EQ(straddled[0], 3) << "start 0x3E00, half written, as the card would show it";
+    EXPECT_EQ(straddled[2 * 320], 4) << "start 0x3E00: a picture that starts 128 bytes before the second page";
+    wait_for_retrace();
+    EXPECT_EQ(scan_out(), std::vector<uint8_t>(64000, 3));
+}
+
+// A loop that reads the status until the retrace sleeps until it comes; on a busy machine the sleep ends
+// late, often after the 1 ms retrace. The retrace is latched for the reader: it sees every one, once.
+TEST_F(VgaPorts, AReaderThatWakesLateStillSeesEachRetraceOnce)
+{
+    for (uint32_t late : {0u, 1u, 2u, 5u, 9u, 12u}) {
+        SCOPED_TRACE("waking " + std::to_string(late) + " ms late");
+        g_oversleep_ms = late;
+        g_now_ms = 2'000'000 + late * 10'000;
+        int rises = 0, falls = 0;
+        bool was_set = (INP8(STATUS) & 0x08) != 0;
+        const uint64_t end = g_now_ms + 10'000;
+        while (g_now_ms < end) {
+            bool set = (INP8(STATUS) & 0x08) != 0;
+            rises += set && !was_set;
+            falls += !set && was_set;
+            was_set = set;
+        }
+        EXPECT_GE(rises, 699);
+        EXPECT_LE(rises, 701);
+        EXPECT_LE(std::abs(rises - falls), 1);
+    }
+    // A reader that comes back after several refreshes sees one retrace, not each one it missed.
+    g_oversleep_ms = 0;
+    wait_for_retrace();
+    g_now_ms += 100;  // seven refreshes
+    int seen = 0;
+    bool was_set = true;
+    for (int read = 0; read < 4; ++read) {
+        bool set = (INP8(STATUS) & 0x08) != 0;
+        seen += set && !was_set;
+        was_set = set;
+    }
+    EXPECT_EQ(seen, 1);
 }
 
 }  // namespace

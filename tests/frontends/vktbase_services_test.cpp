@@ -2,9 +2,11 @@
 // above 320 x 200.
 #include "vktbase/vktbase.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,12 +48,56 @@ TEST(ScreenLock, CallsReturnZeroAndLockingWithWaitingReturnsWhenTheWindowIsBack)
     EXPECT_EQ(VKTSYSTEMFSExitVGA(), 0);
 }
 
-TEST(SvgaModes, AModeTheDisplayDoesNotOfferAt8BitsIsReportedOnce)
+// The display's sizes are modes of 8 bits per pixel whatever its own depth: the library scans its 8-bit
+// buffer out itself. SDL's dummy display shows 1024 x 768 only.
+TEST(SvgaModes, EachSizeTheDisplayShowsIsAModeAndAnyOtherIsReportedOnce)
 {
     testing::internal::CaptureStdout();
+    uint8_t* large = VKTSYSTEMFSSetVGA(1024, 768);
+    ASSERT_NE(large, nullptr) << "the display's own size";
+    large[1024 * 768 - 1] = 5;
+    std::vector<uint8_t> shown(1024 * 768);
+    VKTBASEScanOut(shown.data(), nullptr);
+    EXPECT_EQ(shown.back(), 5) << "the program draws into the buffer that is scanned out";
+    EXPECT_NE(VKTSYSTEMFSSetVGA(320, 200), nullptr) << "and back to the VGA's mode";
     EXPECT_EQ(VKTSYSTEMFSSetVGA(640, 480), nullptr);
     EXPECT_EQ(VKTSYSTEMFSSetVGA(800, 600), nullptr);
+    EXPECT_EQ(VKTSYSTEMFSExitVGA(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Cant find the SVGA mode requested");
+}
+
+// The window system delivers a press and a release; the scan-out thread forwards them at its next
+// refresh, both at once. Each comes out with its own buttons and position: a click.
+TEST(Mouse, APressAndAReleaseWithinOneRefreshComeOutAsAClick)
+{
+    ASSERT_NE(VKTSYSTEMFSSetVGA(320, 200), nullptr);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(VKTBASEminit(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // The dummy display is 1024 x 768, the window covers it and shows the 4:3 picture over all of it.
+    auto button = [](Uint32 type, int x, int y) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        return event;
+    };
+    SDL_Event events[] = {button(SDL_MOUSEBUTTONDOWN, 512, 384), button(SDL_MOUSEBUTTONUP, 256, 192)};
+    ASSERT_EQ(SDL_PeepEvents(events, 2, SDL_ADDEVENT, 0, 0), 2);
+    int32_t pressed = -1, x = -1, y = -1;
+    EXPECT_EQ(mgetevent(&pressed, &x, &y), 1);
+    EXPECT_EQ(pressed, 1) << "the press, with the left button down";
+    EXPECT_EQ(x, 160);
+    EXPECT_EQ(y, 100);
+    EXPECT_EQ(mgetevent(&pressed, &x, &y), 1);
+    EXPECT_EQ(pressed, 0) << "the release";
+    EXPECT_EQ(x, 80);
+    EXPECT_EQ(y, 50);
+    VKTBASEmdeinit();
+    VKTSYSTEMFSExitVGA();
 }
 
 }  // namespace
