@@ -6,11 +6,21 @@
 
 #include <cstring>
 
+namespace {
+
+thread_local char g_asked[16] = {};
+
+}  // namespace
+
 void name_this_thread(const char* name)
 {
+    std::strncpy(g_asked, name, sizeof g_asked - 1);
     if (syscall(SYS_gettid) == getpid())
         return;
-    char kept[16] = {};
-    std::strncpy(kept, name, sizeof kept - 1);
-    pthread_setname_np(pthread_self(), kept);
+    pthread_setname_np(pthread_self(), g_asked);
+}
+
+const char* asked_thread_name()
+{
+    return g_asked;
 }

@@ -6,9 +6,12 @@
 #  - fskestle plays each part for SOAK_FULLSCREEN_SECONDS (60) from `--part N`, then quits on Q.
 # Every SOAK_INTERVAL seconds (10) it samples the process's memory (RSS and its peak) and CPU, and the CPU
 # of the show thread alone (its mean and its busiest second), with the part it plays, into OUT/soak.csv;
-# OUT/soak.png plots them (gnuplot) and OUT/summary.txt holds the figures it prints. Two checks: the peak memory does not grow from one run
-# to the next, and the show thread stays well below a whole core in every part. Exit status 0 when both
-# hold and every run ended as it should.
+# OUT/soak.png plots them (gnuplot) and OUT/summary.txt holds the figures it prints. Three checks: the peak memory does not grow from one run
+# to the next, the show thread stays well below a whole core in every part, and each part of each
+# dkestle run lasts as long as in the recorder's run of the show under the virtual clock (within
+# SOAK_PART_TOLERANCE_PCT per cent, 3, or 2 s for short ones: the show thread's name is read every
+# second), so that a part cut short or skipped in real time fails. Exit status 0 when all hold and every
+# run ended as it should.
 set -euo pipefail
 
 bin=$(realpath "${1:?usage: soak.sh BIN DATA OUT}")
@@ -27,6 +30,7 @@ run_limit=${SOAK_RUN_LIMIT:-1200}
 growth_limit_kib=${SOAK_GROWTH_LIMIT_KIB:-2048}
 # "Well below a whole core": a loop polling without a pause holds the show thread near 100 %.
 cpu_limit_pct=${SOAK_CPU_LIMIT_PCT:-50}
+part_tolerance_pct=${SOAK_PART_TOLERANCE_PCT:-3}
 
 readonly TITLE="Kestle/2 Technology Demo"
 readonly INSTRUCTIONS_END="unresponsive for 30 seconds then suspend the program."
@@ -98,13 +102,15 @@ find_show_thread() {
 tenths_of_core() { tenths=$(($1 * 1000 * 1000000 / (clock_ticks * ($2 > 0 ? $2 : 1)))); }
 decimal() { printf -v "$1" '%d.%d' $(($2 / 10)) $(($2 % 10)); }
 
-# sample PROGRAM RUN PID SHOW_TID PART_OR_EMPTY SECONDS_OR_EMPTY
+# sample PROGRAM RUN PID SHOW_TID PART_OR_EMPTY SECONDS_OR_EMPTY [PARTS_FILE]
 # One CSV row every $interval seconds until the show thread ends (dkestle), the time is up (fskestle) or
 # the process ends; in between, the show thread is read every second, and the row keeps the busiest
 # second too (a short busy wait hides in a 10 s mean). With no fixed part, the part is read from the show
-# thread's name. Leaves the reason it stopped in $sample_end.
+# thread's name; with PARTS_FILE, each change of that name is written there, with the seconds since the
+# start ("part,start_s"). Leaves the reason it stopped in $sample_end.
 sample() {
-  local program=$1 run=$2 pid=$3 tid=$4 fixed_part=$5 seconds=$6
+  local program=$1 run=$2 pid=$3 tid=$4 fixed_part=$5 seconds=$6 parts_file=${7:-}
+  local named="" name
   local start_us last_us second_us proc_before show_before show_second_before busiest=0 step=0 pause part
   local proc show process_pct show_pct busiest_pct elapsed
   take_time
@@ -127,6 +133,10 @@ sample() {
       return
     fi
     show=$ticks
+    if [[ -n "$parts_file" ]] && { read -r name <"/proc/$pid/task/$tid/comm"; } 2>/dev/null && [[ $name != "$named" ]]; then
+      named=$name
+      printf '%s,%d.%06d\n' "$name" $(((now_us - start_us) / 1000000)) $(((now_us - start_us) % 1000000)) >>"$parts_file"
+    fi
     # A late wake-up leaves a short span to the next step: measured over it, one clock tick of CPU would
     # look like a busy core. Such a span joins the next one.
     if ((now_us - second_us >= 900000)); then
@@ -206,7 +216,10 @@ windowed_run() {
     program_pid=""
     return
   fi
-  sample dkestle "$run" "$program_pid" "$show_tid" "" ""
+  echo "part,start_s" >"$out/dkestle-run$run-parts.csv"
+  # The name it had when found: the part it began with, at 0 s.
+  { read -r name <"/proc/$program_pid/task/$show_tid/comm"; } 2>/dev/null && echo "$name,0" >>"$out/dkestle-run$run-parts.csv"
+  sample dkestle "$run" "$program_pid" "$show_tid" "" "" "$out/dkestle-run$run-parts.csv"
   case $sample_end in
     show-ended) ;;
     too-long) failures+=("dkestle run $run: the show still ran after $run_limit s") ;;
@@ -260,6 +273,16 @@ fullscreen_part() {
   program_pid=""
 }
 
+# The length of each part as the recorder plays the show under the virtual clock: what every real-time
+# run must match.
+record_part_lengths() {
+  echo "soak: the show under the virtual clock (kestle-record), for the length of each part"
+  if ! "$bin/kestle-record" "$out/recording" --data "$data" --fps 1 >"$out/recording.log" 2>&1; then
+    failures+=("kestle-record failed (see $out/recording.log)")
+  fi
+}
+
+record_part_lengths
 start_x_server
 echo "program,run,part,elapsed_s,rss_kib,peak_rss_kib,process_cpu_pct,show_thread_cpu_pct,show_thread_busiest_second_pct" >"$csv"
 for run in $(seq "$runs"); do
@@ -274,6 +297,11 @@ fi
 summary="$out/summary.txt"
 awk -F, -v growth_limit="$growth_limit_kib" -v cpu_limit="$cpu_limit_pct" -f "$here/soak-summary.awk" "$csv" >"$summary" ||
   failures+=("the figures break a check (see above)")
+for run in $(seq "$runs"); do
+  awk -F, -v tolerance="$part_tolerance_pct" -v run="$run" -f "$here/soak-parts.awk" \
+    "$out/recording/parts.csv" "$out/dkestle-run$run-parts.csv" >>"$summary" ||
+    failures+=("dkestle run $run: a part's length differs from the recorder's (see above)")
+done
 cat "$summary"
 
 if command -v gnuplot >/dev/null; then

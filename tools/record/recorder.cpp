@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/music.h"
 #include "platform/png/png_file.h"
+#include "platform/thread_name.h"
 #include "runtime/frame_lock.h"
 #include "runtime/show.h"
 #include "runtime/stages.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -36,7 +38,7 @@ constexpr int MP4_SCALE = 4;
 const char* const USAGE =
     "usage: kestle-record OUTDIR [--data DIR] [--part N] [--seconds S] [--from SECONDS] [--fps N] [--wav] [--mp4]\n"
     "  Renders the show under a virtual clock into OUTDIR: frame000001.png ... at N frames a second\n"
-    "  (default 60) and frames.csv; --wav adds the music as audio.wav, --mp4 a video show.mp4 (ffmpeg).\n"
+    "  (default 60), frames.csv and parts.csv (when each part began); --wav adds the music as audio.wav, --mp4 a video show.mp4 (ffmpeg).\n"
     "  --data: where the show's data files are (default: the current directory); --seconds: how much to\n"
     "  record (default: to the end of the show); --from: seconds passed before recording;\n"
     "  --part: the part the show starts at (1-4, default 1).\n";
@@ -66,6 +68,8 @@ struct Recorder {
     Palette shown_palette{};
     uint64_t frames_written = 0;
     std::FILE* csv = nullptr;
+    std::FILE* parts_csv = nullptr;  // when each part began: the show thread's name and the time
+    std::string part;
     bool failed = false;
 
     // Time as the recorder saw it at its previous call and at its latest one.
@@ -191,7 +195,8 @@ extern "C" void __lsan_do_leak_check() __attribute__((weak));
             g.wav.write_silence(g.audio_limit - g.wav.frames());
         g.wav.close();
     }
-    if (std::fclose(g.csv) != 0)
+    std::fprintf(g.parts_csv, "end,%llu\n", static_cast<unsigned long long>(std::max(g.latest_ms, end_ms)));
+    if (std::fclose(g.csv) != 0 || std::fclose(g.parts_csv) != 0)
         g.failed = true;
     if (g.options.mp4)
         make_mp4();
@@ -215,6 +220,10 @@ void on_time(uint64_t now_ms)
 {
     g.previous_ms = g.latest_ms;
     g.latest_ms = now_ms;
+    if (g.part != asked_thread_name()) {  // the part began at the previous step, when it took its name
+        g.part = asked_thread_name();
+        std::fprintf(g.parts_csv, "%s,%llu\n", g.part.c_str(), static_cast<unsigned long long>(g.previous_ms));
+    }
     if (!frame_lock_held())
         take_picture_on_show();
     const uint64_t until = std::min(now_ms, g.end_ms);
@@ -294,6 +303,12 @@ void record_show(const RecordOptions& options)
         std::exit(1);
     }
     std::fprintf(g.csv, "frame,ms,order,row,stage,stage_ticks\n");
+    g.parts_csv = std::fopen((g.outdir / "parts.csv").string().c_str(), "w");
+    if (g.parts_csv == nullptr) {
+        std::fprintf(stderr, "kestle-record: cannot write into %s\n", options.outdir.c_str());
+        std::exit(1);
+    }
+    std::fprintf(g.parts_csv, "part,start_ms\n");
     g.start_ms = static_cast<uint64_t>(options.from * 1000 + 0.5);
     g.end_ms = options.seconds > 0 ? g.start_ms + std::max<uint64_t>(1, static_cast<uint64_t>(options.seconds * 1000 + 0.5))
                                    : UNTIL_THE_END;
