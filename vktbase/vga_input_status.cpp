@@ -1,5 +1,7 @@
 #include "vktbase/vga_input_status.h"
 
+#include <algorithm>
+
 namespace {
 
 // Refresh k begins at k * 1000 / 70 ms; the retrace is the one whole millisecond that starts in
@@ -36,9 +38,39 @@ int64_t phase_seen(int64_t last, int64_t now)
     return last_was_retrace != now_is_retrace ? now : now - 1;
 }
 
-uint8_t input_status_of_phase(int64_t phase)
+bool read_waits(const VgaInputStatus& status, int64_t now)
 {
-    return phase % 2 == 0 ? STATUS_VERTICAL_RETRACE | STATUS_DISPLAY_OFF : 0;
+    return status.owed_retraces == 0 && now == status.last_phase;
+}
+
+bool read_sees_retrace(VgaInputStatus& status, int64_t now, bool waited)
+{
+    if (status.owed_retraces > 0) {
+        if (status.owing_after_retrace) {  // the picture after the retrace seen last
+            status.owing_after_retrace = false;
+            return false;
+        }
+        status.owing_after_retrace = true;
+        if (--status.owed_retraces == 0)
+            status.last_phase = now % 2 == 0 ? now : now - 1;  // the latest retrace begun: seen now
+        return true;
+    }
+    const int64_t last = status.last_phase;
+    const int64_t seen = phase_seen(last, now);
+    const bool retrace = seen % 2 == 0;
+    if (waited && last >= 0) {
+        const int64_t begun = now / 2 - last / 2;  // retraces begun since the previous read
+        const int64_t owed = retrace ? begun - 1 : begun;
+        status.owed_retraces = static_cast<int>(std::clamp<int64_t>(owed, 0, MAX_OWED_RETRACES));
+        status.owing_after_retrace = retrace;
+    }
+    status.last_phase = seen;
+    return retrace;
+}
+
+uint8_t input_status_seen(bool retrace)
+{
+    return retrace ? STATUS_VERTICAL_RETRACE | STATUS_DISPLAY_OFF : 0;
 }
 
 int64_t refresh_at(uint64_t now_ms)

@@ -8,8 +8,10 @@
 // on that clock until the phase changes: the loop sees every change, one read each. A sleeping reader
 // wakes late on a real clock, often after the 1 ms retrace has ended, so each phase is latched for the
 // reader: a read after one that saw the picture sees the retrace if one has begun since, however late it
-// comes, and a read after one that saw the retrace sees the picture after it. A loop that reads at least
-// twice a refresh thus sees every retrace, and never one twice.
+// comes, and a read after one that saw the retrace sees the picture after it. A reader that slept through
+// more than one retrace (a busy machine wakes it late by more than a refresh) waited for each of them:
+// its next reads see them, picture and retrace in turn, without sleeping (a few at most). A polling loop
+// thus sees every retrace, and never one twice.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,12 @@ constexpr int RETRACE_HZ = 70;
 
 struct VgaInputStatus {
     int64_t last_phase = -1;  // the phase seen by the previous read, -1 before the first
+    int owed_retraces = 0;    // retraces a reader slept through and has not seen yet
+    bool owing_after_retrace = false;  // while owed: the previous read saw a retrace
 };
+
+// At most this many retraces slept through are owed to the reader.
+constexpr int MAX_OWED_RETRACES = 3;
 
 // Phase 2k is the retrace of refresh k, 2k + 1 the picture after it.
 int64_t retrace_phase(uint64_t now_ms);
@@ -32,7 +39,11 @@ uint8_t input_status_value(uint64_t now_ms);
 // The phase a read sees when the display is in phase `now` and the previous read saw `last` (-1: none):
 // the latest phase of the other kind than `last` that has begun since, else `now`.
 int64_t phase_seen(int64_t last, int64_t now);
-// The port's value in a phase.
-uint8_t input_status_of_phase(int64_t phase);
+// Whether a read in phase `now` has nothing new to see and sleeps until the phase changes.
+bool read_waits(const VgaInputStatus& status, int64_t now);
+// A read in phase `now`, after sleeping when `waited`: true when it sees the retrace.
+bool read_sees_retrace(VgaInputStatus& status, int64_t now, bool waited);
+// The port's value as a read sees it.
+uint8_t input_status_seen(bool retrace);
 // The refresh whose retrace began last at now_ms (phase / 2).
 int64_t refresh_at(uint64_t now_ms);

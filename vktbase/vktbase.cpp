@@ -113,20 +113,19 @@ uint8_t* set_svga_mode(int width, int height)
 uint8_t read_input_status(DisplayState& display)
 {
     uint64_t now = g_retrace_now_ms();
-    int64_t last = 0;
+    bool waits = false;
     {
         std::lock_guard lock(display.registers_lock);
-        last = display.vga.input_status.last_phase;
+        waits = read_waits(display.vga.input_status, retrace_phase(now));
     }
-    if (retrace_phase(now) == last) {
+    if (waits) {
         g_retrace_sleep_ms(static_cast<uint32_t>(next_phase_ms(now) - now));
         now = g_retrace_now_ms();
     }
     std::lock_guard lock(display.registers_lock);
-    const int64_t seen = phase_seen(display.vga.input_status.last_phase, retrace_phase(now));
-    display.vga.input_status.last_phase = seen;
+    const bool retrace = read_sees_retrace(display.vga.input_status, retrace_phase(now), waits);
     attribute_reset_flip_flop(display.vga.attribute);
-    return input_status_of_phase(seen);
+    return input_status_seen(retrace);
 }
 
 }  // namespace

@@ -72,6 +72,24 @@ void BM_VoxelFrame(benchmark::State& state)
 }
 BENCHMARK(BM_VoxelFrame);
 
+// The flight as the show flies it in real time: each frame drawn, flipped and then held until the
+// retrace of the real-clock 70 Hz display. Frames a second (items_per_second) is the rate on screen: 70
+// when a frame is drawn within a refresh and no retrace is missed.
+void BM_VoxelFlightPacedByTheRetrace(benchmark::State& state)
+{
+    set_up();
+    VKTBASESetRetraceClock(nullptr, nullptr);  // the real clock
+    int frame = 0;
+    for (auto _ : state) {
+        update_voxel_course();
+        render_voxel_frame();
+        if (++frame % 2000 == 0)
+            voxel_flight.cam_x = voxel_flight.cam_y = 25600;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_VoxelFlightPacedByTheRetrace)->UseRealTime()->MinTime(10.0);
+
 void BM_CopyScreen(benchmark::State& state)
 {
     std::vector<uint8_t> from(64000, 7), to(64000);

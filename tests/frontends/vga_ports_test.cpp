@@ -300,10 +300,11 @@ TEST_F(VgaPorts, TheDisplayStartIsTakenAtTheRetraceNotBetweenItsTwoWrites)
 }
 
 // A loop that reads the status until the retrace sleeps until it comes; on a busy machine the sleep ends
-// late, often after the 1 ms retrace. The retrace is latched for the reader: it sees every one, once.
+// late, often after the 1 ms retrace, at times after several. Each retrace is latched for the reader that
+// waited for it: it sees every one, once.
 TEST_F(VgaPorts, AReaderThatWakesLateStillSeesEachRetraceOnce)
 {
-    for (uint32_t late : {0u, 1u, 2u, 5u, 9u, 12u}) {
+    for (uint32_t late : {0u, 1u, 2u, 5u, 9u, 12u, 20u, 40u}) {
         SCOPED_TRACE("waking " + std::to_string(late) + " ms late");
         g_oversleep_ms = late;
         g_now_ms = 2'000'000 + late * 10'000;
@@ -320,18 +321,21 @@ TEST_F(VgaPorts, AReaderThatWakesLateStillSeesEachRetraceOnce)
         EXPECT_LE(rises, 701);
         EXPECT_LE(std::abs(rises - falls), 1);
     }
-    // A reader that comes back after several refreshes sees one retrace, not each one it missed.
+    // A program that was busy elsewhere for seven refreshes was not waiting for them: its next waits end
+    // at the coming retraces, one a refresh, not at once for the ones it missed.
     g_oversleep_ms = 0;
     wait_for_retrace();
-    g_now_ms += 100;  // seven refreshes
-    int seen = 0;
+    g_now_ms += 100;
+    std::vector<uint64_t> rises;
     bool was_set = true;
-    for (int read = 0; read < 4; ++read) {
+    while (rises.size() < 3) {
         bool set = (INP8(STATUS) & 0x08) != 0;
-        seen += set && !was_set;
+        if (set && !was_set)
+            rises.push_back(g_now_ms);
         was_set = set;
     }
-    EXPECT_EQ(seen, 1);
+    EXPECT_GE(rises[1] - rises[0], 14u);
+    EXPECT_GE(rises[2] - rises[1], 14u);
 }
 
 }  // namespace

@@ -96,7 +96,12 @@ struct VirtualMusic : testing::Test {
         CDISETUPCHANNELS(0, module->channel_count);
         AMPPLAYMODULE(module, options);
     }
-    void sleep_until(uint64_t ms) { clock_sleep_ms(static_cast<uint32_t>(ms - clock_now_ms())); }
+    // (Polls that find nothing new move virtual time too: a time already passed is no sleep.)
+    void sleep_until(uint64_t ms)
+    {
+        if (ms > clock_now_ms())
+            clock_sleep_ms(static_cast<uint32_t>(ms - clock_now_ms()));
+    }
 };
 
 // libopenmpt's own position after rendering the frames of `ms` milliseconds at 44.1 kHz in one go.
