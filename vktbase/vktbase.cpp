@@ -219,6 +219,11 @@ VKTBASE_API int VKTBASEminit(void)
         std::fflush(stdout);
     }
     g_mouse_handle = rv == 0 ? MOUSE_HANDLE : 0;
+    if (g_mouse_handle != 0) {  // a newly opened mouse has no events yet
+        MouseState& mouse = display_state().mouse;
+        std::lock_guard lock(mouse.lock);
+        mouse.queue.clear();
+    }
     rv = g_mouse_handle != 0 ? 0 : MOUSE_INVALID_HANDLE;
     if (rv != 0) {
         std::printf("\n\nMouSetDevStatus failed.  rv = %d\n", rv);

@@ -289,8 +289,9 @@ TEST_F(VgaPorts, TheDisplayStartIsTakenAtTheRetraceNotBetweenItsTwoWrites)
     EXPECT_EQ(scan_out(), std::vector<uint8_t>(64000, 4)) << "from the retrace on: the new page";
 
     // Writes that straddle a retrace: that refresh starts where the registers stood at its retrace.
+    g_now_ms += 8;
     OUTP16(CRTC_INDEX, 0x000D);
-    g_now_ms += 15;  // a retrace passes between the two writes
+    g_now_ms += 8;  // a retrace passes between the two writes
     OUTP16(CRTC_INDEX, 0x000C);
     std::vector<uint8_t> straddled = scan_out();
     EXPECT_EQ(straddled[0], 3) << "start 0x3E00, half written, as the card would show it";
@@ -304,6 +305,21 @@ TEST_F(VgaPorts, TheDisplayStartIsTakenAtTheRetraceNotBetweenItsTwoWrites)
 // waited for it: it sees every one, once.
 TEST_F(VgaPorts, AReaderThatWakesLateStillSeesEachRetraceOnce)
 {
+    // A program that was busy elsewhere for seven refreshes was not waiting for them: its next waits end
+    // at the coming retraces, one a refresh, not at once for the ones it missed.
+    wait_for_retrace();
+    g_now_ms += 100;
+    std::vector<uint64_t> rise_times;  // (before the late wake-ups below: what a reader is owed stays owed)
+    bool in_retrace = true;
+    while (rise_times.size() < 3) {
+        bool set = (INP8(STATUS) & 0x08) != 0;
+        if (set && !in_retrace)
+            rise_times.push_back(g_now_ms);
+        in_retrace = set;
+    }
+    EXPECT_GE(rise_times[1] - rise_times[0], 14u);
+    EXPECT_GE(rise_times[2] - rise_times[1], 14u);
+
     for (uint32_t late : {0u, 1u, 2u, 5u, 9u, 12u, 20u, 40u}) {
         SCOPED_TRACE("waking " + std::to_string(late) + " ms late");
         g_oversleep_ms = late;
@@ -321,21 +337,6 @@ TEST_F(VgaPorts, AReaderThatWakesLateStillSeesEachRetraceOnce)
         EXPECT_LE(rises, 701);
         EXPECT_LE(std::abs(rises - falls), 1);
     }
-    // A program that was busy elsewhere for seven refreshes was not waiting for them: its next waits end
-    // at the coming retraces, one a refresh, not at once for the ones it missed.
-    g_oversleep_ms = 0;
-    wait_for_retrace();
-    g_now_ms += 100;
-    std::vector<uint64_t> rises;
-    bool was_set = true;
-    while (rises.size() < 3) {
-        bool set = (INP8(STATUS) & 0x08) != 0;
-        if (set && !was_set)
-            rises.push_back(g_now_ms);
-        was_set = set;
-    }
-    EXPECT_GE(rises[1] - rises[0], 14u);
-    EXPECT_GE(rises[2] - rises[1], 14u);
 }
 
 }  // namespace

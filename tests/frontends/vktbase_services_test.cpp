@@ -88,7 +88,9 @@ TEST(Mouse, APressAndAReleaseWithinOneRefreshComeOutAsAClick)
     SDL_Event events[] = {button(SDL_MOUSEBUTTONDOWN, 512, 384), button(SDL_MOUSEBUTTONUP, 256, 192)};
     ASSERT_EQ(SDL_PeepEvents(events, 2, SDL_ADDEVENT, 0, 0), 2);
     int32_t pressed = -1, x = -1, y = -1;
-    EXPECT_EQ(mgetevent(&pressed, &x, &y), 1);
+    // (The pointer's own moves may come first: the warp of another test, the window's appearing.)
+    for (int event = 0; event < 8 && pressed != 1; ++event)
+        EXPECT_EQ(mgetevent(&pressed, &x, &y), 1);
     EXPECT_EQ(pressed, 1) << "the press, with the left button down";
     EXPECT_EQ(x, 160);
     EXPECT_EQ(y, 100);
