@@ -77,6 +77,10 @@ struct Heard {
     bool offline = false;
     bool anchored = false;
     std::chrono::steady_clock::time_point line_start{};  // when frame 0 was heard, on the line
+    // When frame 0 was due by the clock: the output should have taken every frame since at its rate. A
+    // device that takes them more slowly (SDL's dummy driver waits a buffer's time after each request,
+    // so it runs slow by the time a request takes) would make the music run late against the ticks.
+    std::chrono::steady_clock::time_point clock_start{};
     uint64_t filled_to = 0;    // frames handed to the output so far
     uint64_t heard_floor = 0;  // the heard frame never goes back
     uint64_t offline_lead = 0; // offline: frames the output holds ahead of what is heard
@@ -85,6 +89,11 @@ struct Heard {
 };
 
 constexpr int MAX_LEAD_BUFFERS = 16;
+// A device that has taken this many buffers fewer than the clock says is behind: the music skips
+// ahead to where the clock is, less one buffer. Farther behind than MAX_BEHIND_BUFFERS, it has stalled
+// (or the process did) and the music goes on from where it was.
+constexpr int BEHIND_BUFFERS = 3;
+constexpr int MAX_BEHIND_BUFFERS = 12;
 
 struct Stats {
     std::atomic<uint64_t> buffers{0};
@@ -177,6 +186,7 @@ void note_fill_locked(std::chrono::steady_clock::time_point asked_at, uint64_t f
     heard.filled_to = first + static_cast<uint64_t>(frames);
     if (!heard.anchored) {
         heard.line_start = line_through(static_cast<double>(first));
+        heard.clock_start = heard.line_start;
         heard.anchored = true;
     }
     double lead = static_cast<double>(heard.filled_to) - frames_since(heard.line_start, asked_at, rate);
@@ -186,6 +196,32 @@ void note_fill_locked(std::chrono::steady_clock::time_point asked_at, uint64_t f
         heard.line_start = line_through(static_cast<double>(heard.filled_to) - static_cast<double>(frames) * MAX_LEAD_BUFFERS);
     heard.lead_sum += static_cast<double>(heard.filled_to) - frames_since(heard.line_start, asked_at, rate);
     ++heard.leads;
+}
+
+// Frames the output asking at `asked_at` for `frames` frames is behind the clock by, when it is: the
+// music skips them. A stall of the device resets the clock to it.
+uint64_t frames_behind_locked(std::chrono::steady_clock::time_point asked_at, int frames, int rate)
+{
+    if (heard.offline || !heard.anchored)
+        return 0;
+    const double behind = frames_since(heard.clock_start, asked_at, rate) - static_cast<double>(heard.filled_to);
+    if (behind > static_cast<double>(frames) * MAX_BEHIND_BUFFERS) {
+        heard.clock_start = asked_at - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                           std::chrono::duration<double>(static_cast<double>(heard.filled_to) / rate));
+        return 0;
+    }
+    if (behind < static_cast<double>(frames) * BEHIND_BUFFERS)
+        return 0;
+    return static_cast<uint64_t>(behind) - static_cast<uint64_t>(frames);
+}
+
+// The music skipped `frames` frames ahead of the output: they are never heard, and what is heard moves
+// on by as much.
+void note_skip_locked(uint64_t frames, int rate)
+{
+    heard.filled_to += frames;
+    heard.line_start -= std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(frames) / rate));
 }
 
 // Frames that have left the output by now.
@@ -423,11 +459,27 @@ void fill_output(int16_t* samples, int frames)
     int64_t cpu_before = thread_cpu_ns();
     uint64_t first;
     int rate;
+    uint64_t skip = 0;
+    {
+        std::lock_guard lock(heard.mutex);
+        skip = frames_behind_locked(asked_at, frames, library.format.rate);
+    }
     {
         std::lock_guard lock(player.mutex);
-        first = player.rendered;
         rate = player.rate;
+        for (uint64_t left = skip; left > 0;) {  // rendered and dropped, positions noted as they pass
+            const int n = static_cast<int>(std::min<uint64_t>(left, static_cast<uint64_t>(frames)));
+            static thread_local std::vector<int16_t> dropped;
+            dropped.resize(static_cast<size_t>(n) * static_cast<size_t>(player.channels));
+            render_locked(dropped.data(), n);
+            left -= static_cast<uint64_t>(n);
+        }
+        first = player.rendered;
         render_locked(samples, frames);
+    }
+    if (skip > 0) {
+        std::lock_guard lock(heard.mutex);
+        note_skip_locked(skip, rate);
     }
     {
         std::lock_guard lock(heard.mutex);

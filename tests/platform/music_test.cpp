@@ -504,4 +504,38 @@ TEST(MusicDrivers, ThePositionIsTheOneHeardNotTheOneRendered)
     AMPFREEMODULE(module);
 }
 
+// SDL's dummy driver waits a buffer's time after each request, so it takes the music more slowly than
+// the clock by the time a request takes (some 13 % on a busy machine). The music keeps the clock: it skips
+// what such a device falls behind by, so that the song position stays with the ticks.
+TEST(MusicDrivers, AnOutputSlowerThanTheClockDoesNotMakeTheMusicLate)
+{
+    TinyTempDir dir;
+    TinySong slow = song_with_a_break();
+    slow.speed = 15;  // rows of 300 ms
+    std::string file = dir.write("slow.s3m", write_tiny_s3m(slow));
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Format format;
+    format.buffer_size = 1024 * 4;  // buffers of 1024 frames, 23.2 ms
+    ASSERT_EQ(INITDSMI(&format.channels, &format.sample_size, &format.rate, 1, 1, 0, DRIVER_DEVICE,
+                       &format.buffer_size, 1), 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    MusicModule* module = nullptr;
+    ASSERT_EQ(AMPLOADMODULE(file.c_str(), 0, &module), 0);
+    AMPPLAYMODULE(module, 0);
+    // The test stands in for the device: a buffer every 30 ms instead of every 23.2 ms, for 3.3 s.
+    std::vector<int16_t> buffer(1024 * 2);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 110; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(30 * i));
+        fill_output(buffer.data(), 1024);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int row = AMPGETROW();
+    // The clock's row, a few buffers either way; a device's pace would give about 2.5 s, row 8.
+    EXPECT_GE(row, static_cast<int>((seconds - 0.15) / 0.3)) << "after " << seconds << " s";
+    EXPECT_LE(row, static_cast<int>(seconds / 0.3) + 1) << "after " << seconds << " s";
+    CLOSEDSMI();
+    AMPFREEMODULE(module);
+}
+
 }  // namespace
