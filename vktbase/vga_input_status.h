@@ -10,8 +10,8 @@
 // reader: a read after one that saw the picture sees the retrace if one has begun since, however late it
 // comes, and a read after one that saw the retrace sees the picture after it. A reader that slept through
 // more than one retrace (a busy machine wakes it late by more than a refresh) waited for each of them:
-// its next reads see them, picture and retrace in turn, without sleeping (a few at most). A polling loop
-// thus sees every retrace, and never one twice.
+// its next reads see them, picture and retrace in turn, without sleeping (six at most, some 86 ms). A
+// polling loop thus sees every retrace, and never one twice.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,7 @@ struct VgaInputStatus {
 };
 
 // At most this many retraces slept through are owed to the reader.
-constexpr int MAX_OWED_RETRACES = 3;
+constexpr int MAX_OWED_RETRACES = 6;
 
 // Phase 2k is the retrace of refresh k, 2k + 1 the picture after it.
 int64_t retrace_phase(uint64_t now_ms);
