@@ -19,6 +19,7 @@ struct RecordOptions {
     int part = 1;         // the part the show starts at
     bool wav = false;
     bool mp4 = false;
+    std::string flash_report;  // where to write the flash report; empty: none
 };
 
 // Parses the command line; on a mistake prints the usage on standard error and gives false.
