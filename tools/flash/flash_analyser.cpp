@@ -1,6 +1,7 @@
 #include "tools/flash/flash_analyser.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 
@@ -260,8 +261,7 @@ double FlashAnalyser::judge_windows(Tracks& tracks, std::vector<WindowState>& wi
     if (recent_events == 0)
         return 0;
     // Summed-area tables of the pixels that made a transition lately, one per direction.
-    const int recent = static_cast<int>(tracks.events_per_frame.size());
-    const int32_t recent_since = static_cast<int32_t>(frame_) - recent;
+    const int32_t recent_since = static_cast<int32_t>(frame_) - static_cast<int32_t>(tracks.events_per_frame.size());
     const size_t stride = static_cast<size_t>(width_) + 1;
     for (int y = 0; y < height_; ++y) {
         int32_t row_up = 0, row_down = 0;
@@ -288,21 +288,16 @@ double FlashAnalyser::judge_windows(Tracks& tracks, std::vector<WindowState>& wi
     int largest = 0;
     FlashSecond& now = seconds_.back();
     for (size_t w = 0; w < windows.size(); ++w) {
-        const int up = window_sum(up_sums_, w), down = window_sum(down_sums_, w);
-        largest = std::max({largest, up, down});
-        const bool went_up = up >= area_needed_, went_down = down >= area_needed_;
-        if (!went_up && !went_down)
+        // What changed one way and not undone the other way in the same window: a picture sliding across
+        // the window brightens it at one edge as it darkens it at the other, and is no flash.
+        const int net = window_sum(up_sums_, w) - window_sum(down_sums_, w);
+        largest = std::max(largest, std::abs(net));
+        if (std::abs(net) < area_needed_)
             continue;
         WindowState& window = windows[w];
-        // Both at once (one part of the window brightens as another darkens, as a pattern inverts): a
-        // transition either way, once for the changes of these few frames.
-        if (went_up && went_down && frame_ - window.frame < recent)
-            continue;
-        const int8_t direction = went_up && went_down ? static_cast<int8_t>(window.direction > 0 ? -1 : 1)
-                                                      : static_cast<int8_t>(went_up ? 1 : -1);
+        const int8_t direction = net > 0 ? 1 : -1;
         if (direction != window.direction) {
             window.direction = direction;
-            window.frame = frame_;
             ++window.count;
             now.*total = std::max(now.*total, window.count);
         }

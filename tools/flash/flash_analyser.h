@@ -9,10 +9,12 @@
 //   a change of more than 20 where one of the two states is saturated red (R / (R + G + B) at least 0.8).
 // - The screen is watched through windows of a third of its width by a third of its height (107 x 67 of
 //   320 x 200: a 10-degree field of a picture shown full screen), laid every few pixels. A window makes a
-//   transition in a frame when at least a quarter of its pixels made one in the same direction within the
-//   last few frames; a flash is a pair of opposing transitions of one window.
+//   transition in a frame when, of its pixels that made one within the last few frames, those that went
+//   one way outnumber those that went the other by at least a quarter of the window: the window as a
+//   whole got brighter or darker. (A picture sliding across a window, or a pattern inverting, changes as
+//   many pixels each way and is no flash.) A flash is a pair of opposing transitions of one window.
 // - Per second of frames: the transitions of the window that made the most, and the largest share of any
-//   window that changed together in one direction. More than three flashes (seven transitions or more) in
+//   window that changed one way (less the share that changed the other way). More than three flashes (seven transitions or more) in
 //   a second fails the rule.
 #pragma once
 
@@ -29,7 +31,7 @@ struct FlashSecond {
     int second = 0;           // counted from frame 0 of the show
     int transitions = 0;      // luminance transitions of the window that made the most
     int red_transitions = 0;  // red transitions of the window that made the most
-    double largest_area = 0;  // the largest share (0..1) of one window that changed together in one direction
+    double largest_area = 0;  // the largest share (0..1) of one window that changed one way more than the other
 
     int flashes() const { return transitions / 2; }
     int red_flashes() const { return red_transitions / 2; }
@@ -75,7 +77,6 @@ private:
     };
     struct WindowState {
         int8_t direction = 0;  // of its last transition
-        int64_t frame = -1;    // of its last transition
         int count = 0;         // transitions in the current second
     };
 

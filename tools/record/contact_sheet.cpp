@@ -51,7 +51,7 @@ std::vector<uint8_t> half_size(std::span<const uint8_t> pixels, const PngPalette
 void draw_label(std::vector<uint8_t>& rgb, int sheet_width, int left, int top, uint64_t ms)
 {
     const uint64_t seconds = ms / 1000;
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
                   static_cast<unsigned long long>(seconds % 60));
     int x = left;

@@ -55,15 +55,18 @@ float band(float s, float from, float to, float soft)
 
 // ---- The road and its verges ----
 
+// The asphalt is a mid grey and the markings a light grey: the dashes rush past the lower screen several
+// times a second, so they differ from the asphalt by little more than a tenth of the brightness range,
+// enough to show the speed without strobing.
 Rgb road_colour(float u, float s)
 {
     const float wear = soft_noise(u, s, 64, 32, 2, 901);
-    Rgb c = mix(rgb8(58, 60, 68), rgb8(74, 76, 82), 0.5f + 0.5f * wear);
+    Rgb c = mix(rgb8(98, 100, 108), rgb8(112, 114, 120), 0.5f + 0.5f * wear);
     const float a = std::fabs(s);
     const float edge_line = band(a, 8.5f, 11.0f, 0.8f);
     const float dash_along = std::fmod(u, 64.0f);
     const float dash = band(a, -2.0f, 1.6f, 0.7f) * band(dash_along, 4.0f, 34.0f, 1.0f);
-    c = mix(c, rgb8(236, 234, 220), std::max(edge_line, dash));
+    c = mix(c, rgb8(168, 168, 162), std::max(edge_line, dash));
     return c;
 }
 
