@@ -252,8 +252,8 @@ void paint_greeting(Picture& picture, const VfnFont& font)
 // - Where it wanders the land is broad and smooth: hills some 40 samples across on a rolling base, so that
 //   the wander is a slow drift over land and the picture (whose top view shows only about five samples
 //   across) brightens and darkens as a whole no more than twice a second; a low ripple a few samples
-//   across keeps relief in every patch, too shallow to flicker (6 heights make a tenth of the brightness
-//   range).
+//   across keeps relief in every patch, too shallow and too fine to flicker (6 heights make a tenth of
+//   the brightness range, and a sample of the top view is a sixth of the window across).
 // - Where it comes to rest rises a massif of sharp ridges a few samples across, for the side view to turn.
 // The scan lifts each sample by twice its height, and heights about 5..75 keep the turning patch inside
 // the window.
@@ -268,10 +268,13 @@ Picture scan_heights(const Palette& palette)
         for (int x = 0; x < 320; ++x) {
             float base = fractal_noise(x / 120.0f, y / 120.0f, 0, 2, 0.5f, 861);
             float hills = fractal_noise(x / 36.0f, y / 36.0f, 0, 2, 0.35f, 862);
-            float ripple = fractal_noise(x / 4.0f, y / 4.0f, 0, 2, 0.5f, 864);
+            float ripple = fractal_noise(x / 2.0f, y / 2.0f, 0, 1, 0.5f, 864);
             float ridges = ridged_noise(x / 8.0f, y / 8.0f, 0, 3, 0.5f, 863);
             float massif = 1 - smoothstep(MASSIF_INNER, MASSIF_OUTER, std::hypot(x - MASSIF_X, y - MASSIF_Y));
-            float h = 16 + 10 * base + (1 - massif) * (30 * hills + 5 * ripple) + massif * 40 * ridges * ridges;
+            // The land's lowest basins are eased in above the lowest height rather than cut off flat.
+            float land = 26 + 8 * base + 22 * hills;
+            land = land < 14 ? 14 - 0.25f * (14 - land) : land;
+            float h = (1 - massif) * (land + 5.5f * ripple) + massif * (16 + 8 * base + 40 * ridges * ridges);
             map.at(x, y) = static_cast<uint8_t>(std::clamp(std::lround(h), long(RAMP_FIRST + 4), long(RAMP_LAST)));
         }
     return map;
