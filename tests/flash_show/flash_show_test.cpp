@@ -1,7 +1,6 @@
 // The whole show recorded once with its flash report: no second of show has more than three flashes or
-// red flashes, except where docs/flashes.md lists the show's own flashes (a palette flash, pictures
-// flashing in on the beat), and each flash listed there is still in the show, so that the list stays
-// the show's own.
+// red flashes, except where docs/flashes.md lists a second over the limit that the show makes by design,
+// and each second listed there is still over it, so that the list stays the show's own.
 #include "tests/parts/show_support.h"
 #include "tests/support/formats_support.h"
 
@@ -33,17 +32,24 @@ int seconds_of(const std::string& minutes_seconds)
     return std::stoi(minutes_seconds.substr(0, colon)) * 60 + std::stoi(minutes_seconds.substr(colon + 1));
 }
 
-// The rows of the table of flashes in docs/flashes.md: | from | to | scene | ... with times as m:ss.
-std::vector<Exception> listed_flashes()
+// The rows of the table under "## Seconds over the limit" in docs/flashes.md: | from | to | scene | ...
+// with times as m:ss. The section must be there; its table may be empty.
+std::vector<Exception> listed_flashes(bool& section_found)
 {
     std::ifstream in(std::string(KESTLE_SOURCE_DIR) + "/docs/flashes.md");
     const std::regex row(R"(^\|\s*(\d+:\d\d)\s*\|\s*(\d+:\d\d)\s*\|\s*([^|]+?)\s*\|)");
     std::vector<Exception> list;
     std::string line;
     std::smatch m;
-    while (std::getline(in, line))
-        if (std::regex_search(line, m, row))
+    section_found = false;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.starts_with("## "))
+            inside = line == "## Seconds over the limit";
+        section_found = section_found || inside;
+        if (inside && std::regex_search(line, m, row))
             list.push_back({seconds_of(m[1]), seconds_of(m[2]), m[3]});
+    }
     return list;
 }
 
@@ -65,8 +71,9 @@ std::vector<ReportRow> read_report(const std::filesystem::path& path, std::strin
 
 TEST(ShowFlashes, NoSecondFlashesMoreThanThreeTimesOutsideTheFlashesTheDocsList)
 {
-    const std::vector<Exception> listed = listed_flashes();
-    ASSERT_FALSE(listed.empty()) << "docs/flashes.md lists the show's flashes";
+    bool section_found = false;
+    const std::vector<Exception> listed = listed_flashes(section_found);
+    ASSERT_TRUE(section_found) << "docs/flashes.md has its section \"Seconds over the limit\"";
 
     ScratchDir out;
     const std::filesystem::path report = out.path() / "flashes.csv";
