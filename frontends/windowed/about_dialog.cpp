@@ -15,6 +15,9 @@ namespace {
 // 243 x 144 units, is 485 x 360 pixels, so one unit is 2 pixels across and 2.5 pixels down.
 constexpr int CLIENT_WIDTH = 489;  // 243 units and a margin of 2 pixels each side
 constexpr int CLIENT_HEIGHT = 400;
+// A line under the picture that warns of the show's flashes; the button moves down to make room for it.
+constexpr int NOTICE_HEIGHT = 16;
+constexpr const char* NOTICE = "Warning: this show contains flashing lights.";
 constexpr SDL_Color BACKGROUND{198, 198, 198, 255};
 
 struct DialogUnits {
@@ -29,6 +32,12 @@ SDL_Rect to_pixels(const DialogUnits& u)
     return {u.x * 2, CLIENT_HEIGHT - (u.y * 5 / 2) - height, u.width * 2, height};
 }
 
+SDL_Rect below_notice(SDL_Rect r)
+{
+    r.y += NOTICE_HEIGHT;
+    return r;
+}
+
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
@@ -38,10 +47,10 @@ struct TextureDeleter {
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
-// "OK" in the system font, black on transparent: drawn by the toolkit into a block of its own.
+// A line in the system font, black on transparent: drawn by the toolkit into a block of its own.
 SurfacePtr make_label(const char* text)
 {
-    BlockPtr block(new_block(64, 12));
+    BlockPtr block(new_block(CLIENT_WIDTH, 12));
     if (!block)
         return nullptr;
     set_draw_target(block.get());
@@ -66,8 +75,9 @@ struct Dialog {
     SDL_Renderer* renderer = nullptr;
     TexturePtr picture;
     TexturePtr label;
+    TexturePtr notice;
     SDL_Rect picture_rect = to_pixels(PICTURE_UNITS);
-    SDL_Rect button_rect = to_pixels(BUTTON_UNITS);
+    SDL_Rect button_rect = below_notice(to_pixels(BUTTON_UNITS));
     bool button_down = false;
 };
 
@@ -106,6 +116,13 @@ void draw(const Dialog& d)
         r.w = 485;
         r.h = 360;
         SDL_RenderCopy(d.renderer, d.picture.get(), nullptr, &r);
+    }
+    if (d.notice) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(d.notice.get(), nullptr, nullptr, &w, &h);
+        const int top = d.picture_rect.y + d.picture_rect.h;
+        SDL_Rect text{(CLIENT_WIDTH - w) / 2, top + (d.button_rect.y - top - h) / 2, w, h};
+        SDL_RenderCopy(d.renderer, d.notice.get(), nullptr, &text);
     }
     draw_button(d);
     present_paced(d.renderer);
@@ -147,7 +164,7 @@ void show_about_dialog()
     Dialog d;
     // Hidden until the renderer is made: a renderer may have to recreate the window for its own needs.
     d.window = SDL_CreateWindow("Product information", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, CLIENT_WIDTH,
-                                CLIENT_HEIGHT, SDL_WINDOW_HIDDEN);
+                                CLIENT_HEIGHT + NOTICE_HEIGHT, SDL_WINDOW_HIDDEN);
     if (!d.window)
         return;  // window-system failures at start-up are not examined
     d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -161,6 +178,9 @@ void show_about_dialog()
         SurfacePtr label = make_label("OK");
         if (label)
             d.label.reset(SDL_CreateTextureFromSurface(d.renderer, label.get()));
+        SurfacePtr notice = make_label(NOTICE);
+        if (notice)
+            d.notice.reset(SDL_CreateTextureFromSurface(d.renderer, notice.get()));
     }
     SDL_ShowWindow(d.window);
     SDL_RaiseWindow(d.window);
@@ -175,6 +195,7 @@ void show_about_dialog()
     }
     d.picture.reset();
     d.label.reset();
+    d.notice.reset();
     if (d.renderer)
         SDL_DestroyRenderer(d.renderer);
     SDL_DestroyWindow(d.window);

@@ -1,4 +1,5 @@
-// The modal "Product information" dialog: the product picture and a default "OK" button.
+// The modal "Product information" dialog: the product picture, a line warning that the show contains
+// flashing lights, and a default "OK" button.
 #pragma once
 
 // Shows the dialog and returns when the user dismisses it: OK, Enter, Space or closing it.

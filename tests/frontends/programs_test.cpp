@@ -299,6 +299,13 @@ void expect_dialog_shows_product_picture(XvfbDisplay& x, unsigned long dialog)
     }
     SDL_FreeSurface(picture);
     EXPECT_EQ(matched, tested) << "the dialog shows the product picture pixel for pixel";
+    // Under the picture (rows 5..364) and above the button, a line of black text: the flashing-lights warning.
+    WindowShot shot = x.shoot(dialog);
+    int ink = 0;
+    for (int y = 366; y < 380 && y < shot.height; ++y)
+        for (int x_at = 0; x_at < shot.width; ++x_at)
+            ink += shot.at(x_at, y) == 0;
+    EXPECT_GT(ink, 100) << "the dialog warns of flashing lights under the picture";
 }
 
 TEST(WindowedProgram, DialogThenTheShowScaledIntoTheWindowWithFullScreenToggleThenClosesWithExitCodeZero)

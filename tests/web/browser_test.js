@@ -127,9 +127,11 @@ async function main() {
     }
     check('the show starts after the click', true);
     const start = await evaluate(client, `(() => { const img = document.getElementById('product');
-      return {width: img.naturalWidth, height: img.naturalHeight, prompt: document.getElementById('prompt').textContent}; })()`);
+      return {width: img.naturalWidth, height: img.naturalHeight, prompt: document.getElementById('prompt').textContent,
+              flashing: document.getElementById('flashing').textContent}; })()`);
     check('the start screen showed the product picture', start.width === 485 && start.height === 360,
           start.width + ' x ' + start.height);
+    check('the start screen says that the show flashes', /flashing lights/.test(start.flashing), start.flashing);
 
     // The opening captured at its moments, then the song position against the audio clock: between two
     // readings the position moves as far as the recorder's music moved in the same stretch of audio time.

@@ -11,6 +11,8 @@
 #include "toolkit/graphics.h"
 #include "toolkit/palette.h"
 #include "toolkit/text.h"
+#include "tools/record/contact_sheet.h"
+#include "tools/record/flash_report.h"
 #include "tools/record/wav_file.h"
 
 #include <unistd.h>
@@ -37,11 +39,14 @@ constexpr int MP4_SCALE = 4;
 
 const char* const USAGE =
     "usage: kestle-record OUTDIR [--data DIR] [--part N] [--seconds S] [--from SECONDS] [--fps N] [--wav] [--mp4]\n"
+    "                     [--flash-report FILE] [--contact-sheet FILE] [--sheet-every SECONDS]\n"
     "  Renders the show under a virtual clock into OUTDIR: frame000001.png ... at N frames a second\n"
     "  (default 60), frames.csv and parts.csv (when each part began); --wav adds the music as audio.wav, --mp4 a video show.mp4 (ffmpeg).\n"
     "  --data: where the show's data files are (default: the current directory); --seconds: how much to\n"
     "  record (default: to the end of the show); --from: seconds passed before recording;\n"
-    "  --part: the part the show starts at (1-4, default 1).\n";
+    "  --part: the part the show starts at (1-4, default 1).\n"
+    "  --flash-report: writes FILE, the flashes of each second of show, from all 70 frames a second.\n"
+    "  --contact-sheet: writes FILE, a PNG of the picture every 5 seconds of show (--sheet-every: other).\n";
 // No end time: the recording runs until the show ends.
 constexpr uint64_t UNTIL_THE_END = UINT64_MAX;
 
@@ -198,6 +203,8 @@ extern "C" void __lsan_do_leak_check() __attribute__((weak));
     std::fprintf(g.parts_csv, "end,%llu\n", static_cast<unsigned long long>(std::max(g.latest_ms, end_ms)));
     if (std::fclose(g.csv) != 0 || std::fclose(g.parts_csv) != 0)
         g.failed = true;
+    if (!finish_flash_report() || !finish_contact_sheet())
+        g.failed = true;
     if (g.options.mp4)
         make_mp4();
     if (g.options.mp4 && !g.options.wav)
@@ -227,6 +234,8 @@ void on_time(uint64_t now_ms)
     if (!frame_lock_held())
         take_picture_on_show();
     const uint64_t until = std::min(now_ms, g.end_ms);
+    flash_report_until(until, g.shown_pixels, g.shown_palette);
+    contact_sheet_until(until, g.shown_pixels, g.shown_palette);
     while (frame_time_ms(g.frames_written) < until)
         write_frame(g.frames_written);
     if (now_ms >= g.end_ms)
@@ -266,6 +275,17 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
             options.wav = true;
         } else if (arg == "--mp4") {
             options.mp4 = true;
+        } else if (arg == "--flash-report") {
+            if (!has_value)
+                return usage_error("a value is missing");
+            options.flash_report = argv[++i];
+        } else if (arg == "--contact-sheet") {
+            if (!has_value)
+                return usage_error("a value is missing");
+            options.contact_sheet = argv[++i];
+        } else if (arg == "--sheet-every") {
+            if (!has_value || !parse_number(argv[++i], options.sheet_every) || options.sheet_every < 0.001)
+                return usage_error("--sheet-every needs a number of seconds above 0");
         } else if (arg == "--data" || arg == "--seconds" || arg == "--from" || arg == "--fps" || arg == "--part") {
             if (!has_value)
                 return usage_error("a value is missing");
@@ -313,6 +333,17 @@ void record_show(const RecordOptions& options)
     g.end_ms = options.seconds > 0 ? g.start_ms + std::max<uint64_t>(1, static_cast<uint64_t>(options.seconds * 1000 + 0.5))
                                    : UNTIL_THE_END;
     g.audio_wanted = options.wav || options.mp4;
+    if (!options.flash_report.empty() &&
+        !start_flash_report(std::filesystem::absolute(options.flash_report, error).string(), g.start_ms)) {
+        std::fprintf(stderr, "kestle-record: cannot write %s\n", options.flash_report.c_str());
+        std::exit(1);
+    }
+    if (!options.contact_sheet.empty() &&
+        !start_contact_sheet(std::filesystem::absolute(options.contact_sheet, error).string(), g.start_ms,
+                             static_cast<uint64_t>(options.sheet_every * 1000 + 0.5))) {
+        std::fprintf(stderr, "kestle-record: cannot write %s\n", options.contact_sheet.c_str());
+        std::exit(1);
+    }
     g.audio_path = g.outdir / (options.wav ? "audio.wav" : ".audio-for-mp4.wav");
 
     if (chdir(options.data_dir.c_str()) != 0) {

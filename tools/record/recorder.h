@@ -19,6 +19,9 @@ struct RecordOptions {
     int part = 1;         // the part the show starts at
     bool wav = false;
     bool mp4 = false;
+    std::string flash_report;  // where to write the flash report; empty: none
+    std::string contact_sheet;  // where to write the contact sheet; empty: none
+    double sheet_every = 5;     // seconds of show between the contact sheet's pictures
 };
 
 // Parses the command line; on a mistake prints the usage on standard error and gives false.

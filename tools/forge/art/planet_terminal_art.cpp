@@ -246,19 +246,35 @@ void paint_greeting(Picture& picture, const VfnFont& font)
 
 // ---- The landscape scan's height map ---------------------------------------------------------------------
 
-// Heights for a scan of 10 x 10 neighbouring samples: hills a few samples across on a rolling base, so
-// every patch the scan reads has relief, with ridges and basins between them. The scan lifts each sample
-// by twice its height, and heights about 5..75 keep the turning patch inside the window.
+// Heights for a scan of 10 x 10 neighbouring samples whose window wanders a sample a frame each way
+// (some 100 samples a second) from (32, 32), turning back at its bounds, and comes to rest after 500
+// ticks (about 547 frames) at about (23, 91), where the patch then spins for the rest of the scene.
+// - Where it wanders the land is broad and smooth: hills some 40 samples across on a rolling base, so that
+//   the wander is a slow drift over land and the picture (whose top view shows only about five samples
+//   across) brightens and darkens as a whole no more than twice a second; a low ripple a few samples
+//   across keeps relief in every patch, too shallow and too fine to flicker (6 heights make a tenth of
+//   the brightness range, and a sample of the top view is a sixth of the window across).
+// - Where it comes to rest rises a massif of sharp ridges a few samples across, for the side view to turn.
+// The scan lifts each sample by twice its height, and heights about 5..75 keep the turning patch inside
+// the window.
+constexpr float MASSIF_X = 28, MASSIF_Y = 96;  // the middle of the resting patch
+constexpr float MASSIF_INNER = 14, MASSIF_OUTER = 34;  // full height within, none beyond
+
 Picture scan_heights(const Palette& palette)
 {
     Picture map(320, 200);
     map.palette = palette;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
-            float base = fractal_noise(x / 60.0f, y / 60.0f, 0, 3, 0.5f, 861);
-            float hills = fractal_noise(x / 5.0f, y / 5.0f, 0, 3, 0.5f, 862);
+            float base = fractal_noise(x / 120.0f, y / 120.0f, 0, 2, 0.5f, 861);
+            float hills = fractal_noise(x / 36.0f, y / 36.0f, 0, 2, 0.35f, 862);
+            float ripple = fractal_noise(x / 2.0f, y / 2.0f, 0, 1, 0.5f, 864);
             float ridges = ridged_noise(x / 8.0f, y / 8.0f, 0, 3, 0.5f, 863);
-            float h = 12 + 10 * base + 14 * hills + 38 * ridges * ridges;
+            float massif = 1 - smoothstep(MASSIF_INNER, MASSIF_OUTER, std::hypot(x - MASSIF_X, y - MASSIF_Y));
+            // The land's lowest basins are eased in above the lowest height rather than cut off flat.
+            float land = 26 + 8 * base + 22 * hills;
+            land = land < 14 ? 14 - 0.25f * (14 - land) : land;
+            float h = (1 - massif) * (land + 5.5f * ripple) + massif * (16 + 8 * base + 40 * ridges * ridges);
             map.at(x, y) = static_cast<uint8_t>(std::clamp(std::lround(h), long(RAMP_FIRST + 4), long(RAMP_LAST)));
         }
     return map;

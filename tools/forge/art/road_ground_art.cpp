@@ -33,7 +33,7 @@ float across(float v)
 int band_period(float s)
 {
     if (s >= -26 && s <= 34)
-        return 2;  // the road's centre dashes, its verges and the hedge
+        return 4;  // the road's centre dashes, its verges and the hedge
     if (s >= 212 && s < 400)
         return 2;  // open sea
     if (s < -26 && s > -150)
@@ -55,15 +55,19 @@ float band(float s, float from, float to, float soft)
 
 // ---- The road and its verges ----
 
+// The asphalt is a mid grey and the markings a light grey, and the centre dashes are 44 texels long with
+// 84 between them: the ground rushes past at some 220 texels a second, so a dash passes under the gull
+// less than twice a second, and brightens the road only by a quarter of the brightness range when it does.
+// Enough to show the speed, not enough to strobe.
 Rgb road_colour(float u, float s)
 {
     const float wear = soft_noise(u, s, 64, 32, 2, 901);
-    Rgb c = mix(rgb8(58, 60, 68), rgb8(74, 76, 82), 0.5f + 0.5f * wear);
+    Rgb c = mix(rgb8(98, 100, 108), rgb8(112, 114, 120), 0.5f + 0.5f * wear);
     const float a = std::fabs(s);
     const float edge_line = band(a, 8.5f, 11.0f, 0.8f);
-    const float dash_along = std::fmod(u, 64.0f);
-    const float dash = band(a, -2.0f, 1.6f, 0.7f) * band(dash_along, 4.0f, 34.0f, 1.0f);
-    c = mix(c, rgb8(236, 234, 220), std::max(edge_line, dash));
+    const float dash_along = std::fmod(u, 128.0f);
+    const float dash = band(a, -2.0f, 1.6f, 0.7f) * band(dash_along, 4.0f, 48.0f, 1.0f);
+    c = mix(c, rgb8(160, 160, 154), std::max(edge_line, dash));
     return c;
 }
 

@@ -1,0 +1,106 @@
+// The whole show recorded once with its flash report: no second of show has more than three flashes or
+// red flashes, except where docs/flashes.md lists a second over the limit that the show makes by design,
+// and each second listed there is still over it, so that the list stays the show's own.
+#include "tests/parts/show_support.h"
+#include "tests/support/formats_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ReportRow {
+    int second = 0;
+    int flashes = 0;
+    int red_flashes = 0;
+    double largest_area = 0;
+};
+
+struct Exception {
+    int from = 0, to = 0;  // seconds of show, both included
+    std::string scene;
+};
+
+int seconds_of(const std::string& minutes_seconds)
+{
+    const size_t colon = minutes_seconds.find(':');
+    return std::stoi(minutes_seconds.substr(0, colon)) * 60 + std::stoi(minutes_seconds.substr(colon + 1));
+}
+
+// The rows of the table under "## Seconds over the limit" in docs/flashes.md: | from | to | scene | ...
+// with times as m:ss. The section must be there; its table may be empty.
+std::vector<Exception> listed_flashes(bool& section_found)
+{
+    std::ifstream in(std::string(KESTLE_SOURCE_DIR) + "/docs/flashes.md");
+    const std::regex row(R"(^\|\s*(\d+:\d\d)\s*\|\s*(\d+:\d\d)\s*\|\s*([^|]+?)\s*\|)");
+    std::vector<Exception> list;
+    std::string line;
+    std::smatch m;
+    section_found = false;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.starts_with("## "))
+            inside = line == "## Seconds over the limit";
+        section_found = section_found || inside;
+        if (inside && std::regex_search(line, m, row))
+            list.push_back({seconds_of(m[1]), seconds_of(m[2]), m[3]});
+    }
+    return list;
+}
+
+std::vector<ReportRow> read_report(const std::filesystem::path& path, std::string& header)
+{
+    std::ifstream in(path);
+    std::getline(in, header);
+    std::vector<ReportRow> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        ReportRow r;
+        char time[16];
+        if (std::sscanf(line.c_str(), "%d,%15[^,],%d,%d,%lf", &r.second, time, &r.flashes, &r.red_flashes,
+                        &r.largest_area) == 5)
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+TEST(ShowFlashes, NoSecondFlashesMoreThanThreeTimesOutsideTheFlashesTheDocsList)
+{
+    bool section_found = false;
+    const std::vector<Exception> listed = listed_flashes(section_found);
+    ASSERT_TRUE(section_found) << "docs/flashes.md has its section \"Seconds over the limit\"";
+
+    ScratchDir out;
+    const std::filesystem::path report = out.path() / "flashes.csv";
+    ASSERT_EQ(run_recorder(out.path() / "frames", "--fps 1 --flash-report '" + report.string() + "'"), 0);
+    std::string header;
+    const std::vector<ReportRow> rows = read_report(report, header);
+    EXPECT_EQ(header, "second,time,flashes,red_flashes,largest_area,transitions,red_transitions,order,row");
+    ASSERT_GT(rows.size(), 600u) << "a row for every second of the show";
+    for (size_t i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(rows[i].second, static_cast<int>(i));
+
+    std::vector<int> over_in(listed.size(), 0);
+    for (const ReportRow& r : rows) {
+        if (r.flashes <= 3 && r.red_flashes <= 3)
+            continue;
+        bool excepted = false;
+        for (size_t e = 0; e < listed.size(); ++e)
+            if (r.second >= listed[e].from && r.second <= listed[e].to) {
+                excepted = true;
+                ++over_in[e];
+            }
+        EXPECT_TRUE(excepted) << r.flashes << " flashes and " << r.red_flashes << " red flashes at " << r.second / 60
+                              << ":" << (r.second % 60 < 10 ? "0" : "") << r.second % 60
+                              << " (largest area " << r.largest_area << " of a window)";
+    }
+    for (size_t e = 0; e < listed.size(); ++e)
+        EXPECT_GT(over_in[e], 0) << "docs/flashes.md lists a flash the show no longer makes: " << listed[e].scene;
+}
+
+}  // namespace
