@@ -262,8 +262,8 @@ void check_golden_frames(const PartRun& run)
         {Scene::globe, 1200, "globe: the turns", 0x076a1d144e57038bull},                // 17143 ms, stage_ticks 1096
         {Scene::scan, 50, "scan: tipping", 0xd15226eb6b671ec2ull},                      // 41431 ms, stage_ticks 45
         {Scene::scan, 2000, "scan: spinning", 0xeec4f032ff953c9full},                   // 69287 ms, stage_ticks 1961
-        {Scene::ship, 300, "fly-by: the camera swings", 0x2e18b1029a5cc744ull},        // 111816 ms, stage_ticks 301
-        {Scene::ship, 3000, "fly-by: cruising", 0xc2434dce0fc93168ull},                 // 150387 ms, stage_ticks 3001
+        {Scene::ship, 300, "fly-by: the camera swings", 0x445131fee6db1316ull},        // 111816 ms, stage_ticks 275
+        {Scene::ship, 3000, "fly-by: cruising", 0x9a2fd158b4ccb1fcull},                 // 150387 ms, stage_ticks 2743
         {Scene::clone, 100, "cloning: growing", 0xf2d1218ff20e3586ull},                 // 211260 ms, stage_ticks 90
         {Scene::clone, 2500, "cloning: whole", 0x18523652f5243b76ull},                  // 245544 ms, stage_ticks 2285
     };

@@ -308,6 +308,7 @@ TEST_F(ShipSceneTest, TheLandscapeUsesTheCameraOfThePreviousFrame)
     stage_ticks = 300;  // the camera orbits in this tick
     update_view();
     const int view_before = ship_state().view_angle;
+    post_tick();  // the frame takes one tick
     ship_frame();
     EXPECT_EQ(ship_state().view_angle, view_before);  // the landscape's view was taken before the move
     EXPECT_FLOAT_EQ(camera3d().position.x, scene3d().camera.position.x);  // the ship's view after it

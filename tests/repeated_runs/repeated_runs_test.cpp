@@ -19,6 +19,7 @@
 
 #include <array>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,12 +38,12 @@ struct Sample {
     bool operator==(const Sample&) const = default;
 };
 
-struct Run {
+struct ShowRun {
     std::vector<Sample> samples;
     uint64_t length_ms = 0;
 };
 
-Run* g_run = nullptr;
+ShowRun* g_run = nullptr;
 uint64_t g_next_sample_ms = 0;
 
 Sample sample_now(uint64_t ms)
@@ -66,9 +67,9 @@ void take_samples(uint64_t now_ms)
 // One run as the program's loop makes it: sound started (again, after the first run), the show, the end
 // of the run. Virtual time starts at 0 for each run, so that the two runs meet the ticks and the frame
 // slots alike.
-Run play_one_run(bool first)
+ShowRun play_one_run(bool first)
 {
-    Run run;
+    ShowRun run;
     use_virtual_clock();
     VKTBASESetRetraceClock(clock_now_ms, clock_sleep_ms);
     testing::internal::CaptureStdout();  // the program's console texts and sound reports
@@ -95,8 +96,8 @@ TEST(RepeatedRuns, TheSecondRunOfTheFullScreenShowLooksAndSoundsLikeTheFirst)
     std::filesystem::current_path(forged_data_dir());
     set_show_program(SHOW_FULLSCREEN);
     const int follower = follow_virtual_clock(take_samples);
-    const Run first = play_one_run(true);
-    const Run second = play_one_run(false);
+    const ShowRun first = play_one_run(true);
+    const ShowRun second = play_one_run(false);
     VKTBASESetRetraceClock(nullptr, nullptr);
     unfollow_virtual_clock(follower);
     use_real_clock();
@@ -106,17 +107,24 @@ TEST(RepeatedRuns, TheSecondRunOfTheFullScreenShowLooksAndSoundsLikeTheFirst)
     ASSERT_GT(first.samples.size(), WHOLE_SHOW_MS / SAMPLE_EVERY_MS);
     const size_t compared = std::min(first.samples.size(), second.samples.size());
     int differences = 0;
+    std::string seconds;  // the differing seconds, as ranges
     for (size_t i = 0; i < compared; ++i) {
         const Sample& a = first.samples[i];
         const Sample& b = second.samples[i];
         if (a == b)
             continue;
-        if (++differences <= 20)
+        const bool continues = i > 0 && !(first.samples[i - 1] == second.samples[i - 1]);
+        const bool ends = i + 1 == compared || first.samples[i + 1] == second.samples[i + 1];
+        if (!continues)
+            seconds += " " + std::to_string(a.ms / 1000);
+        if (continues && ends)
+            seconds += "-" + std::to_string(a.ms / 1000);
+        if (++differences <= 5)
             ADD_FAILURE() << "at " << a.ms / 1000.0 << " s: picture " << std::hex << a.picture << " / " << b.picture
                           << std::dec << ", song position " << a.song << " / " << b.song << ", volume " << a.volume
                           << " / " << b.volume << ", light scale " << a.light_scale << " / " << b.light_scale;
     }
-    EXPECT_EQ(differences, 0) << "seconds of the second run unlike the first, of " << compared;
+    EXPECT_EQ(differences, 0) << "seconds of the second run unlike the first, of " << compared << ":" << seconds;
 }
 
 }  // namespace

@@ -199,7 +199,7 @@ const Golden GOLDEN[] = {
     {400, "the first pair dissolved in", 0xfc0137b389f5925eull},
     {2000, "the camera swung round", 0xcd0916ba0078f9abull},
     {8400, "\"Thank you\" / \"for watching\"", 0xfa994d6ad9421a60ull},
-    {8750, "fading out", 0x8b7b5a77da0ef9b6ull},
+    {8750, "fading out, no pair over it", 0x6690c95d583604b9ull},
 };
 
 // Golden frames: when a change of picture is meant, run with KESTLE_PRINT_GOLDEN=1, look at the part's
