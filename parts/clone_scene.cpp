@@ -138,8 +138,9 @@ void end_clone_scene()
     clear_target(0);
     print_text(0, 0, planet_scan().terminal_font, "Mission Complete....");
     wait_ticks(CLONE_WAIT_TICKS);
-    Palette fading{};
-    read_palette_range(0, 255, fading);
+    // The fade starts from the palette on show, the scene palette with its last values, in both programs:
+    // the windowed program cannot read its display's palette back, so it is taken from its slot.
+    Palette fading = clone_palette();
     reset_ticks();
     stage_ticks = 0;
     int total = 0;

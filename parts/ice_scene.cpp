@@ -175,10 +175,9 @@ void set_up_ice_scene()
         set_object_fill_mode(i, FILL_TEXTURE_TRANSLUCENT);
     }
     set_clip(0, 0, 319, 199);
-    s.fade_count = 0;
-    // Every run of the show flies in the ten small shapes; a second run (the full-screen program repeats
-    // the show) would otherwise go on counting past them.
-    s.flying = 0;
+    // Every run of the show flies in the ten small shapes and fades up from black; a second run (the
+    // full-screen program repeats the show) would otherwise go on counting past them and start bright.
+    s = IceState{};
     set_two_sided(1);
     set_draw_target(work_block);
     for (int i = 0; i < ICE_SMALL_SHAPES; ++i) {

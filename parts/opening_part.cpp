@@ -261,6 +261,9 @@ void change_to_logo_scene()
     set_object_fill_mode(0, FILL_TEXTURE_GOURAUD);
     set_palette_range(0, 255, palette_slots[1]);
     move_object(object(0), opening_vertices(), 0, -160, -50);
+    // The zoom starts anew in every run of the show.
+    zoom = 0;
+    zoom_speed = 1;
 }
 
 void update_logo_scene()

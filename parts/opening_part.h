@@ -121,6 +121,7 @@ constexpr int VOXEL_NEAR = 1;
 constexpr int VOXEL_FAR = 25;
 constexpr int VOXEL_STEPS = 64;
 
-// The logo zoom: how far "kesrend.gif" reaches past each edge, and its growth per tick. Never reset.
+// The logo zoom: how far "kesrend.gif" reaches past each edge, and its growth per tick; 0 and 1 at the
+// start of the logo scene.
 extern int zoom;
 extern int zoom_speed;

@@ -44,6 +44,7 @@ bool library_has_member(const char* name)
     return std::any_of(directory.begin(), directory.end(), [&](const LibraryEntry& e) { return e.name == wanted; });
 }
 
+// The first `size` bytes of a plain file; empty when the file is missing or shorter.
 std::vector<uint8_t> read_plain_file(const char* name, size_t size)
 {
     std::ifstream file(name, std::ios::binary);
@@ -51,6 +52,18 @@ std::vector<uint8_t> read_plain_file(const char* name, size_t size)
         return {};
     std::vector<uint8_t> data(size, 0);
     file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size));
+    if (static_cast<size_t>(file.gcount()) != size)
+        return {};
+    return data;
+}
+
+// The first `size` bytes of a member of the selected library; empty when the member is shorter.
+std::vector<uint8_t> read_whole_member(const char* name, size_t size)
+{
+    DataFile file = open_data_file(name);
+    std::vector<uint8_t> data(size, 0);
+    if (!file || file.read(data.data(), size) != size)
+        return {};
     return data;
 }
 
@@ -77,9 +90,13 @@ void wait_ticks(int ticks, const std::function<void()>& poll)
 std::vector<uint8_t> read_shade_table_file()
 {
     // A selected library without the member would end the program in the loader; the table written by
-    // an earlier run is then the plain file beside the program.
-    if (selected_library() != nullptr && library_has_member(SHADE_TABLE_FILE))
-        return load_raw_member(SHADE_TABLE_FILE, SHADE_TABLE_BYTES).value_or(std::vector<uint8_t>{});
+    // an earlier run is then the plain file beside the program. A file or member shorter than a whole
+    // table (a write cut short) counts as missing: padded, it would draw the ship partly black.
+    if (selected_library() != nullptr && library_has_member(SHADE_TABLE_FILE)) {
+        std::vector<uint8_t> member = read_whole_member(SHADE_TABLE_FILE, SHADE_TABLE_BYTES);
+        if (!member.empty())
+            return member;
+    }
     return read_plain_file(SHADE_TABLE_FILE, SHADE_TABLE_BYTES);
 }
 

@@ -54,7 +54,7 @@ void tear_down_planet_scan_part();
 // part palette (with its progress text on the screen) and written to "shade.dat" for the next run.
 std::vector<uint8_t> read_or_build_shade_table(const Palette& palette);
 // "shade.dat" as the library member, or as the plain file when the library has no such member; empty
-// when neither exists.
+// when neither exists. A file or member shorter than 16,640 bytes counts as missing.
 std::vector<uint8_t> read_shade_table_file();
 
 // Drops the ticks posted so far and waits until `ticks` more have been posted, calling `poll` (when

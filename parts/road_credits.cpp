@@ -78,7 +78,8 @@ void draw_credits(Credits& credits, int ticks)
                 // The list has come round: the last pair has just dissolved away.
                 if (credits.pairs_shown > 0 && credits.line_index == 0)
                     credits.last_pair_gone = true;
-                draw_next_pair(credits);
+                if (!(credits.once && credits.last_pair_gone))
+                    draw_next_pair(credits);
             }
         }
         credits.column_limit = std::min(credits.counter, CREDITS_WIDTH - 1);

@@ -146,7 +146,9 @@ void set_up_credits()
     load_sprites(road.palette, "seagull.spr", road.font, 0, CREDITS_FONT_GLYPHS - 1);
     road.credits = Credits{};
     road.credits.font = road.font;
-    // Both start as the top half of whatever the previous part left on the screen.
+    // Once the last pair has gone, the finale fades the picture out: no pair comes back meanwhile.
+    road.credits.once = true;
+    // Both start as the top half of the screen, which the set-up has cleared.
     road.credits.source = new_block_from_target(0, 0, SCREEN_WIDTH - 1, CREDITS_HEIGHT - 1);
     road.credits.overlay = new_block_from_target(0, 0, SCREEN_WIDTH - 1, CREDITS_HEIGHT - 1);
 }
@@ -323,6 +325,10 @@ float wing_angle(int ticks)
 void set_up_road_part()
 {
     FrameLockGuard lock;
+    // The part starts from a black screen, whatever the part before left there (the cloning scene's
+    // "Mission Complete...."): the credits overlay shows the screen's top half until the first pair.
+    reset_draw_target();
+    clear_target(0);
     open_library_file("kestle.003");
     road.floor = FloorGeometry{};
     stage_ticks = 0;

@@ -117,10 +117,14 @@ struct Credits {
     int dissolve_index = 0;  // the next entry of the dissolve table
     int pairs_shown = 0;
     bool last_pair_gone = false;  // the last pair has dissolved away once
+    // The list runs once: no pair comes after the last one, and the overlay stays clear (the road part's
+    // finale). Otherwise the list starts again.
+    bool once = false;
 };
 
 // Moves the credits on by 4 steps a tick: each phase clears the source, every other one draws the next pair
-// into it, and every step dissolves one pixel of each 16 x 16 cell from the source into the overlay.
+// into it (none after the last pair when the list runs once), and every step dissolves one pixel of each
+// 16 x 16 cell from the source into the overlay.
 void draw_credits(Credits& credits, int ticks);
 // Copies the pixels of the next dissolve-table cell offset from the source into the current drawing
 // target, in every 16 x 16 cell whose column is within the column limit.

@@ -192,6 +192,8 @@ void update_rubber_picture()
 
 void start_rubber_picture_scene()
 {
+    // The motion starts from its start values in every run of the show (the lights, the wobble mode ...).
+    g_motion = RubberMotion{};
     set_palette_range(0, 255, picture_palette());
     for (int i = 0; i < RUBBER_POINTS; ++i) {
         PolyVertex& v = g_motion.screen[i];
@@ -204,7 +206,6 @@ void start_rubber_picture_scene()
     put_block(0, RUBBER_BOTTOM + 1, opening_pictures.crush, BLOCK_OPAQUE);
     set_draw_target(work_block);
     clear_target(0);
-    g_motion.mesh_scale = 1.0f;
 }
 
 void rubber_picture_frame()

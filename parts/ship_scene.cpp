@@ -237,8 +237,15 @@ void update_view()
 void advance_ship_scene(int ticks, int song)
 {
     ShipState& s = g_ship;
-    int passes = std::max(ticks, 1);
-    for (int i = 0; i < passes; ++i) {
+    // The script follows the ticks posted: a frame that took no tick makes no pass (only the music's cue
+    // is read). Frames come 70 times a second, ticks 64: an idle pass per tick-less frame would move the
+    // script on 70 times a second and bring its end some 9 % early against the music.
+    if (ticks <= 0) {
+        if (song > SHIP_END_AFTER)
+            stage = 1;
+        return;
+    }
+    for (int i = 0; i < ticks; ++i) {
         const bool last = song > SHIP_END_AFTER;
         if (last)
             stage = 1;

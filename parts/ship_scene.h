@@ -56,7 +56,9 @@ void set_up_ship_scene();
 void orbit_camera(float angle, float scale);
 // The landscape camera from the loaded camera: view_angle, map_x, map_y.
 void update_view();
-// The stage updater, and the same with the ticks taken and the song position read by the caller.
+// The stage updater, and the same with the ticks taken and the song position read by the caller: one
+// pass of the script per tick; a call without a tick makes no pass, so that stage_ticks follows the
+// ticks posted whatever the frame rate. A song position past the scene's cue ends the scene (stage 1).
 void update_ship_scene();
 void advance_ship_scene(int ticks, int song);
 // The landscape and the sky into the part's work block.

@@ -1,5 +1,7 @@
 #include "parts/show_sequence.h"
 
+#include "engine3d/objects.h"
+#include "engine3d/render.h"
 #include "formats/library.h"
 #include "parts/cues.h"
 #include "parts/morph_part.h"
@@ -7,12 +9,18 @@
 #include "parts/planet_scan_part.h"
 #include "parts/road_part.h"
 #include "platform/thread_name.h"
+#include "runtime/random.h"
 #include "runtime/show.h"
 #include "runtime/sound.h"
+#include "runtime/stages.h"
 #include "toolkit/graphics.h"
 #include "toolkit/palette.h"
+#include "toolkit/text.h"
 
 namespace {
+
+constexpr float START_LIGHT_SCALE = 64.0f;
+constexpr int START_VOLUME = 100;
 
 void run_animation_and_opening_part()
 {
@@ -42,8 +50,39 @@ void take_over_from_opening_part()
     palette_slots[9].fill(63);
 }
 
+void reset_show_state()
+{
+    // The files: no library selected, so the font and the animation are read as plain files.
+    close_library_file();
+    // The stage scheme and the random numbers.
+    stage = 0;
+    stage_ticks = 0;
+    seed_random(RANDOM_START_SEED);
+    // The 3D renderer: the light scale of 64 (the cloning scene leaves 254, which would index a shade
+    // table far past its end), no textures, no shade table, back faces culled.
+    set_light_scale(START_LIGHT_SCALE);
+    for (int slot = 0; slot < MAX_TEXTURES; ++slot)
+        set_texture(slot, nullptr);
+    set_shade_table(nullptr);
+    set_two_sided(0);
+    // Text: drawn in the foreground only, the cursor at the corner.
+    set_text_mode(TEXT_FOREGROUND);
+    set_text_cursor(0, 0);
+    // The palettes that outlive a part: all black, as at program start (the terminal screens' palette
+    // must be, the cloning scene reads slot 9).
+    palette_slots = {};
+    texture_palette = {};
+    part_palette = {};
+    planet_scan().palette = {};
+    planet_scan().terminal = {};
+    road.palette = {};
+    // The music's volume (the road part's finale leaves 0); nothing before the sound library starts.
+    SDISetVolume(START_VOLUME);
+}
+
 void run_show()
 {
+    reset_show_state();
     if (show_program() == SHOW_FULLSCREEN)
         init_graphics(nullptr, 320, 200, VIDEO_FULLSCREEN);
     clear_target(0);

@@ -8,6 +8,14 @@
 // texts after it returns).
 void run_show();
 
+// The state the show starts from, set again at the start of every run (run_show calls it first), so
+// that a run of the full-screen program's repeated show begins as the first one did, whatever the last
+// run left: no library selected, stage and stage_ticks 0, the random numbers from their seed, the 3D
+// renderer's light scale, textures, shade table and culling, the text mode and cursor, the music's
+// volume, and the records of the parts that carry state from one part to another (palette slots and
+// part palettes). Each part and scene sets the rest of what it uses at its own start.
+void reset_show_state();
+
 // A show that starts after the opening part begins from what that part leaves behind, made by this:
 // - the windowed program's tick clock, sound library and music, which the opening part starts after
 //   loading its data (the part that runs next changes the module);

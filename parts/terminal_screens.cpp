@@ -58,7 +58,7 @@ void type_message(const char* text)
     set_text_color(TERMINAL_TEXT_COLOUR);
     print_text(TERMINAL_TEXT_X, TERMINAL_TEXT_Y, planet_scan().terminal_font, "%s", text);
     set_text_cursor(TERMINAL_CURSOR_X, TERMINAL_CURSOR_Y);
-    wait_ticks(TERMINAL_CURSOR_TICKS, flash_text_cursor);
+    wait_ticks(TERMINAL_CURSOR_TICKS, [] { flash_text_cursor(TERMINAL_CURSOR_HOLD_MS); });
     reset_ticks();
     clear_terminal_window();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 
 constexpr int TERMINAL_TEXT_COLOUR = 246;
@@ -12,6 +13,9 @@ constexpr int TERMINAL_LEFT = 39, TERMINAL_TOP = 33, TERMINAL_RIGHT = 277, TERMI
 constexpr int TERMINAL_TEXT_X = 40, TERMINAL_TEXT_Y = 40, TERMINAL_LINE_HEIGHT = 20;
 constexpr int TERMINAL_CURSOR_X = 40, TERMINAL_CURSOR_Y = 50;
 constexpr int TERMINAL_CURSOR_TICKS = 150;
+// The cursor blinks: drawn for 1 ms, then restored for the 1 ms pause between the wait's polls, so that
+// a display that shows the screen at any moment catches it about half the time, with no core spinning.
+constexpr uint32_t TERMINAL_CURSOR_HOLD_MS = 1;
 constexpr int TERMINAL_INTRO_TICKS = 200;
 constexpr int TERMINAL_FADE_TICKS = 64;
 constexpr const char* TERMINAL_FONT = "digital.vfn";

@@ -275,7 +275,7 @@ void start_trails_scene()
     set_draw_target(work_block);
     clear_target(0);
     set_color(255);
-    g_trails.cue = 0;
+    g_trails = TrailsState{};  // the cues, fill modes and sprite from the start in every run of the show
     map_object_planar(1, opening_vertices(), 5.0f);
 }
 

@@ -1,6 +1,7 @@
 #include "toolkit/text.h"
 
 #include "formats/library.h"
+#include "platform/clock.h"
 #include "toolkit/graphics.h"
 
 #include <algorithm>
@@ -161,11 +162,13 @@ int print_text(int16_t x, int16_t y, const Font* font, const char* format, ...)
     return draw_string(x, y, font, text);
 }
 
-void flash_text_cursor()
+void flash_text_cursor(uint32_t hold_ms)
 {
     const int16_t x = g_text.cursor_x, y = g_text.cursor_y;
     Block* saved = new_block_from_target(x, y, static_cast<int16_t>(x + 8), y);
     fill_bar(x, y, static_cast<int16_t>(x + 7), y);
+    if (hold_ms > 0)
+        clock_sleep_ms(hold_ms);
     put_block(x, y, saved, BLOCK_OPAQUE);
     free_block(saved);
 }

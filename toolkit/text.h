@@ -27,4 +27,7 @@ int16_t draw_char(uint8_t code, int16_t x, int16_t y, const Font* font);
 int draw_string(int16_t x, int16_t y, const Font* font, const char* text);
 int print_text(int16_t x, int16_t y, const Font* font, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
-void flash_text_cursor();
+// Draws the cursor bar (8 pixels wide, 1 high, in the current colour) at the text cursor, keeps it there
+// for hold_ms (a sleep of the clock seam; none by default) and restores what was under it: the target is
+// as it was when the call returns.
+void flash_text_cursor(uint32_t hold_ms = 0);

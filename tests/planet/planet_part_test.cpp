@@ -1,6 +1,7 @@
-// The whole planet-scan part with the forged data under the virtual clock, checked frame by frame as a
-// viewer would: the globe's length, the scan inside its window, the fly-by's end on its cue, the growing
-// figure, the black and silent end; and golden frames of each scene. When a change of picture is meant,
+// The whole planet-scan part (run_planet_scan_part) with the forged data under the virtual clock, checked
+// frame by frame as a viewer would: the globe's length, the scan inside its window, the fly-by's end on its
+// cue, the growing figure, the fade of "Mission Complete...", the black and silent end; and golden frames of
+// each scene. Each frame is kept as a few numbers and hashes. When a change of picture is meant,
 // run this test with KESTLE_PRINT_GOLDEN=1, look at the frames (kestle-record) and paste the table it prints.
 #include "parts/clone_scene.h"
 #include "parts/cues.h"
@@ -25,8 +26,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
-#include <map>
+#include <set>
 
 namespace {
 
@@ -46,13 +48,18 @@ struct PartFrame {
     int stage, stage_ticks, song;
     uint64_t hash;  // the picture as shown: each pixel's colour
     int lit_pixels;  // pixels not black
-    std::vector<uint8_t> screen;
+    uint64_t outside_window;  // the scan: a hash of the pixels around the terminal's window
+};
+
+// The picture on show at one moment of the cloning scene's ending.
+struct EndingSample {
+    uint64_t ms;
+    int brightest;  // the largest colour component on show, 0-63
 };
 
 struct PartRun {
     std::vector<PartFrame> frames;
-    int song_after_results = 0;  // when the scan results were done
-    int song_after_clone_loop = 0;
+    std::vector<EndingSample> ending;  // every step of virtual time after the figure's last frame
     int final_volume = -1;
     Palette final_palette{};
     uint64_t globe_end_ms = 0, globe_start_ms = 0;
@@ -72,6 +79,29 @@ uint64_t shown_hash()
     return shown_colours_hash(g_screen, g_shown);
 }
 
+uint64_t outside_window_hash()
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const bool inside = x >= TERMINAL_LEFT && x <= TERMINAL_RIGHT && y >= TERMINAL_TOP && y <= TERMINAL_BOTTOM;
+            if (!inside) {
+                hash ^= g_screen[y * 320 + x];
+                hash *= 1099511628211ull;
+            }
+        }
+    return hash;
+}
+
+int brightest_on_show()
+{
+    int brightest = 0;
+    for (uint8_t index : g_screen)
+        for (int k = 0; k < 3; ++k)
+            brightest = std::max<int>(brightest, g_shown[index * 3 + k]);
+    return brightest;
+}
+
 PartFrame observe(Scene scene)
 {
     PartFrame f{};
@@ -85,11 +115,13 @@ PartFrame observe(Scene scene)
     for (uint8_t index : g_screen)
         f.lit_pixels += g_shown[index * 3] + g_shown[index * 3 + 1] + g_shown[index * 3 + 2] > 0;
     if (scene == Scene::scan)
-        f.screen.assign(g_screen, g_screen + sizeof g_screen);
+        f.outside_window = outside_window_hash();
     return f;
 }
 
-// The windowed program's sound start-up, then the part in its order, once per process.
+// The windowed program's sound start-up, then run_planet_scan_part, once per process. The frame loops
+// come in the part's order (globe, scan, fly-by, cloning), each running while stage is 0 and ending on the
+// frame that moves it on: a frame after one that ended its loop belongs to the next scene.
 const PartRun& part_run()
 {
     static PartRun run = [] {
@@ -103,36 +135,26 @@ const PartRun& part_run()
         set_show_program(SHOW_WINDOWED);
         set_clip(0, 0, 320, 200);
         start_sound();
-        auto watch = [&r](Scene scene) { set_frame_observer([&r, scene] { r.frames.push_back(observe(scene)); }); };
 
-        set_up_planet_scan_part();
-        r.globe_start_ms = clock_now_ms();
-        watch(Scene::globe);
-        run_globe_scene();
-        r.globe_end_ms = clock_now_ms();
-        end_globe_scene();
-        show_terminal_intro();
-        show_scanning();
-        watch(Scene::scan);
-        run_landscape_scan();
-        show_scan_results();
-        r.song_after_results = song_position();
-        watch(Scene::ship);
-        run_ship_scene();
-        show_capture_order();
-        watch(Scene::clone);
-        reset_draw_target();
-        clear_target(0);
-        {
-            FrameLockGuard lock;
-            set_up_clone_scene();
-        }
-        while (stage < 1)
-            run_frame(clone_frame);
-        r.song_after_clone_loop = song_position();
+        int scene = 0;
+        bool loop_ended = false;
+        set_frame_observer([&] {
+            if (loop_ended && scene < 3)
+                ++scene;
+            r.frames.push_back(observe(static_cast<Scene>(scene)));
+            loop_ended = stage != 0;
+            if (r.frames.size() == 1)
+                r.globe_start_ms = r.frames.back().ms;
+            if (scene == 0)
+                r.globe_end_ms = r.frames.back().ms;
+        });
+        const int follower = follow_virtual_clock([&](uint64_t now_ms) {
+            if (scene == 3 && loop_ended)
+                r.ending.push_back({now_ms, brightest_on_show()});
+        });
+        run_planet_scan_part();
+        unfollow_virtual_clock(follower);
         set_frame_observer({});
-        end_clone_scene();
-        tear_down_planet_scan_part();
         r.final_volume = SDIGetVolume();
         r.final_palette = g_shown;
         stop_sound();
@@ -162,21 +184,15 @@ void check_scan_window(const PartRun& run)
 {
     const auto scan = run.of(Scene::scan);
     ASSERT_GT(scan.size(), 100u);
-    const std::vector<uint8_t>& first = scan.front()->screen;
-    for (const PartFrame* f : scan) {
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x) {
-                const bool inside = x >= TERMINAL_LEFT && x <= TERMINAL_RIGHT && y >= TERMINAL_TOP && y <= TERMINAL_BOTTOM;
-                if (!inside) {
-                    ASSERT_EQ(f->screen[y * 320 + x], first[y * 320 + x]) << x << "," << y << " at " << f->ms;
-                }
-            }
-    }
+    for (const PartFrame* f : scan)
+        ASSERT_EQ(f->outside_window, scan.front()->outside_window) << "the scan drew outside its window at " << f->ms;
     EXPECT_EQ(scan.back()->stage, 1);
     EXPECT_GT(scan.back()->song, LANDSCAPE_SCAN_END_AFTER);
     EXPECT_LE(scan[scan.size() - 2]->song, LANDSCAPE_SCAN_END_AFTER + 1);
-    // The results waited for their last line's cue.
-    EXPECT_GE(run.song_after_results, SCAN_RESULT_LINES_AT.back());
+    // The results waited for their last line's cue before the fly-by began.
+    const auto ship = run.of(Scene::ship);
+    ASSERT_FALSE(ship.empty());
+    EXPECT_GE(ship.front()->song, SCAN_RESULT_LINES_AT.back());
 }
 
 void check_fly_by_end(const PartRun& run)
@@ -200,9 +216,37 @@ void check_figure_and_end(const PartRun& run)
     EXPECT_LT(early->lit_pixels, later->lit_pixels);
     EXPECT_LT(early->stage_ticks, later->stage_ticks);
     EXPECT_EQ(clone.back()->stage, 1);
-    EXPECT_GT(run.song_after_clone_loop, CLONE_END_AFTER);
+    EXPECT_GT(clone.back()->song, CLONE_END_AFTER);
     EXPECT_EQ(run.final_volume, 0);
     EXPECT_EQ(run.final_palette, Palette{});
+}
+
+// "Mission Complete...." shines for its 200 ticks, then the picture dims step by step over the 64 ticks of
+// the fade, from the scene's palette as it was on show, down to black.
+void check_ending_fades(const PartRun& run)
+{
+    // The first steps still show the figure's last frame.
+    auto caption_on = std::find_if(run.ending.begin(), run.ending.end(), [](const EndingSample& e) { return e.brightest <= 48; });
+    const std::vector<EndingSample> ending(caption_on, run.ending.end());
+    ASSERT_GT(ending.size(), 100u);
+    const int caption = ending.front().brightest;
+    EXPECT_EQ(caption, 48) << "the caption's green";
+    size_t first_dimmer = 0;
+    while (first_dimmer < ending.size() && ending[first_dimmer].brightest == caption)
+        ++first_dimmer;
+    ASSERT_LT(first_dimmer, ending.size());
+    const double shining = (ending[first_dimmer].ms - ending.front().ms) / 1000.0;
+    EXPECT_NEAR(shining, CLONE_WAIT_TICKS / 64.0, 0.1);
+    std::set<int> levels;
+    size_t black = first_dimmer;
+    for (; black < ending.size() && ending[black].brightest > 0; ++black) {
+        ASSERT_LE(ending[black].brightest, ending[black - 1].brightest) << "at " << ending[black].ms;
+        levels.insert(ending[black].brightest);
+    }
+    ASSERT_LT(black, ending.size()) << "the picture ends black";
+    EXPECT_GE(levels.size(), 40u) << "dimmed step by step, not cut to black";
+    // One step a tick: 48 ticks from the caption's green to black.
+    EXPECT_NEAR((ending[black].ms - ending[first_dimmer - 1].ms) / 1000.0, caption / 64.0, 0.05);
 }
 
 void check_golden_frames(const PartRun& run)
@@ -218,8 +262,8 @@ void check_golden_frames(const PartRun& run)
         {Scene::globe, 1200, "globe: the turns", 0x076a1d144e57038bull},                // 17143 ms, stage_ticks 1096
         {Scene::scan, 50, "scan: tipping", 0x629adf0f2d712584ull},                      // 41431 ms, stage_ticks 45
         {Scene::scan, 2000, "scan: spinning", 0x0382d815ea1e0449ull},                   // 69287 ms, stage_ticks 1961
-        {Scene::ship, 300, "fly-by: the camera swings", 0x2e18b1029a5cc744ull},        // 111816 ms, stage_ticks 301
-        {Scene::ship, 3000, "fly-by: cruising", 0xc2434dce0fc93168ull},                 // 150387 ms, stage_ticks 3001
+        {Scene::ship, 300, "fly-by: the camera swings", 0x445131fee6db1316ull},        // 111816 ms, stage_ticks 275
+        {Scene::ship, 3000, "fly-by: cruising", 0x9a2fd158b4ccb1fcull},                 // 150387 ms, stage_ticks 2743
         {Scene::clone, 100, "cloning: growing", 0xf2d1218ff20e3586ull},                 // 211260 ms, stage_ticks 90
         {Scene::clone, 2500, "cloning: whole", 0x18523652f5243b76ull},                  // 245544 ms, stage_ticks 2285
     };
@@ -258,6 +302,10 @@ TEST(PlanetScanPart, OneRunCheckedFrameByFrame)
     {
         SCOPED_TRACE("the figure grows by the ticks and the end is black and silent");
         check_figure_and_end(run);
+    }
+    {
+        SCOPED_TRACE("the ending fades from the picture on show");
+        check_ending_fades(run);
     }
     {
         SCOPED_TRACE("each scene looks as it did");

@@ -68,3 +68,29 @@ TEST_F(ShadeTableFileTest, TheLibrarysMemberComesFirstAndAMissingMemberFallsBack
     std::filesystem::remove(SHADE_TABLE_FILE);
     EXPECT_TRUE(read_shade_table_file().empty());
 }
+
+TEST_F(ShadeTableFileTest, AFileOrMemberShorterThanAWholeTableCountsAsMissing)
+{
+    std::vector<uint8_t> expected(SHADE_TABLE_BYTES);
+    fill_shade_rows(SHADE_LEVELS, palette, expected);
+    const std::vector<uint8_t> whole(SHADE_TABLE_BYTES, 9);
+    for (size_t length : {size_t{0}, size_t{1}, size_t{8000}, size_t{SHADE_TABLE_BYTES - 1}}) {
+        SCOPED_TRACE(length);
+        const std::vector<uint8_t> cut(length, 7);
+        // A plain file cut short: built again, written whole and used.
+        scratch().write(SHADE_TABLE_FILE, cut);
+        EXPECT_TRUE(read_shade_table_file().empty());
+        EXPECT_EQ(read_or_build_shade_table(palette), expected);
+        EXPECT_EQ(bytes_of(SHADE_TABLE_FILE), expected) << "the whole table replaces the short file";
+        // A member cut short: the whole plain file beside the program instead.
+        scratch().write(SHADE_TABLE_FILE, whole);
+        scratch().write("short.lib", build_library(std::vector<LibraryMemberData>{{"SHADE.DAT", cut}}));
+        open_library_file("short.lib");
+        EXPECT_EQ(read_shade_table_file(), whole);
+        close_library_file();
+    }
+    // A longer file gives its first 16,640 bytes.
+    std::vector<uint8_t> longer(SHADE_TABLE_BYTES + 10, 5);
+    scratch().write(SHADE_TABLE_FILE, longer);
+    EXPECT_EQ(read_shade_table_file(), std::vector<uint8_t>(SHADE_TABLE_BYTES, 5));
+}

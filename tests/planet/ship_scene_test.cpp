@@ -1,6 +1,7 @@
 #include "planet_fixture.h"
 
 #include "parts/ship_scene.h"
+#include "runtime/frame_pacing.h"
 
 #include <cmath>
 
@@ -180,8 +181,9 @@ TEST_F(ShipSceneTest, EveryTickIsOnePassAndTheMusicEndsTheCall)
         int ticks, song;
         int stage_ticks_after, stage_after;
     };
+    // A call without a tick makes no pass: the script follows the ticks posted, not the frames.
     const Case cases[] = {
-        {10, 0, 10, 0}, {0, 0, 1, 0}, {1, 1728, 1, 0}, {10, 1729, 1, 1},
+        {10, 0, 10, 0}, {0, 0, 0, 0}, {1, 1728, 1, 0}, {10, 1729, 1, 1}, {0, 1729, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ticks * 10000 + c.song);
@@ -190,6 +192,25 @@ TEST_F(ShipSceneTest, EveryTickIsOnePassAndTheMusicEndsTheCall)
         EXPECT_EQ(stage_ticks, c.stage_ticks_after);
         EXPECT_EQ(stage, c.stage_after);
     }
+}
+
+TEST_F(ShipSceneTest, AtSeventyFramesASecondTheScriptKeepsToTheTicksPosted)
+{
+    VirtualTicks ticks;
+    set_show_program(SHOW_FULLSCREEN);  // frames paced at 70 a second with no pause of their own
+    start_stage(0);
+    const int64_t posted_before = ticks_posted();
+    constexpr uint64_t SECONDS = 45;
+    int frames = 0;
+    while (clock_now_ms() < SECONDS * 1000) {
+        run_frame([] { advance_ship_scene(take_ticks(), 0); });
+        ++frames;
+    }
+    const double posted = static_cast<double>(ticks_posted() - posted_before);
+    EXPECT_NEAR(frames, 70.0 * SECONDS, 70) << "the frames came 70 a second, more often than the ticks";
+    EXPECT_NEAR(posted, 64.0 * SECONDS, 64);
+    EXPECT_NEAR(stage_ticks, posted, posted * 0.01) << "the script moved on by the ticks, not by the frames";
+    set_show_program(SHOW_WINDOWED);
 }
 
 TEST_F(ShipSceneTest, OrbitTurnsAndScalesOnlyTheHorizontalOffset)
@@ -287,6 +308,7 @@ TEST_F(ShipSceneTest, TheLandscapeUsesTheCameraOfThePreviousFrame)
     stage_ticks = 300;  // the camera orbits in this tick
     update_view();
     const int view_before = ship_state().view_angle;
+    post_tick();  // the frame takes one tick
     ship_frame();
     EXPECT_EQ(ship_state().view_angle, view_before);  // the landscape's view was taken before the move
     EXPECT_FLOAT_EQ(camera3d().position.x, scene3d().camera.position.x);  // the ship's view after it

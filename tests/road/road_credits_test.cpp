@@ -245,4 +245,17 @@ TEST_F(CreditsRun, EveryPairComesOnceInOrderThenTheListStartsAgain)
     EXPECT_TRUE(credits_.last_pair_gone);
 }
 
+TEST_F(CreditsRun, AListThatRunsOnceBringsNoPairAfterTheLastAndStaysClear)
+{
+    credits_.once = true;
+    std::vector<int> pairs = run_ticks(169 * 50 + 12);
+    ASSERT_EQ(pairs.size(), 25u);
+    pairs = run_ticks(200 + 169 * 4);  // the end of the last pair's phase, and two phases more
+    EXPECT_TRUE(pairs.empty());
+    EXPECT_TRUE(credits_.last_pair_gone);
+    EXPECT_EQ(credits_.pairs_shown, 25);
+    for (int i = 0; i < W * H; ++i)
+        ASSERT_EQ(overlay_->pixels()[i], 0) << i;
+}
+
 }  // namespace

@@ -61,6 +61,7 @@ struct RoadFrame {
     int32_t fade_level;
     int volume;
     bool black;
+    bool overlay_clear;  // the credits overlay shows nothing
     uint64_t hash;
 };
 
@@ -87,15 +88,24 @@ void start_program()
     (void)started;
 }
 
-// The whole road part, observed after every frame.
+bool overlay_clear()
+{
+    const Block* overlay = road.credits.overlay;
+    return std::all_of(overlay->pixels(), overlay->pixels() + overlay->width * overlay->height,
+                       [](uint8_t pixel) { return pixel == 0; });
+}
+
+// The whole road part, observed after every frame. The screen holds what the part before left there.
 RoadRun run_whole_part()
 {
     RoadRun r;
     start_program();
+    reset_draw_target();
+    clear_target(7);
     set_frame_observer([&r] {
             r.frames.push_back({clock_now_ms(), stage_ticks, road.base_u, road.base_v, road.credits.pairs_shown,
                                 road.credits.line_index, road.credits.last_pair_gone, road.fade_level,
-                                SDIGetVolume(), palette_black(g_palette_on_show), shown_hash()});
+                                SDIGetVolume(), palette_black(g_palette_on_show), overlay_clear(), shown_hash()});
         });
     run_road_part();
     set_frame_observer({});
@@ -115,16 +125,20 @@ void check_ground_pace(const RoadRun& run)
     }
 }
 
-// Each credits pair comes once, in order, the first after one phase.
+// Each credits pair comes once, in order, the first after one phase; the part starts from a clear overlay,
+// not from what the part before left on the screen.
 void check_credits(const RoadRun& run)
 {
     const auto& frames = run.frames;
     std::vector<const RoadFrame*> firsts;  // the frame in which each pair is drawn
-    for (size_t i = 0; i < frames.size(); ++i)
+    for (size_t i = 0; i < frames.size(); ++i) {
         if (frames[i].pairs_shown != (i == 0 ? 0 : frames[i - 1].pairs_shown))
             firsts.push_back(&frames[i]);
-    // 25 pairs, then the first again as the finale begins.
-    ASSERT_EQ(firsts.size(), 26u);
+        if (frames[i].pairs_shown == 0)
+            ASSERT_TRUE(frames[i].overlay_clear) << "frame " << i << " shows the old screen through the overlay";
+    }
+    // 25 pairs, and none after the last.
+    ASSERT_EQ(firsts.size(), 25u);
     for (size_t k = 0; k < firsts.size(); ++k) {
         EXPECT_EQ(firsts[k]->pairs_shown, static_cast<int>(k) + 1);
         EXPECT_EQ(firsts[k]->line_index, static_cast<int>((2 * k + 2) % CREDITS_LINES));
@@ -152,6 +166,11 @@ void check_finale(const RoadRun& run)
     }
     ASSERT_LT(fade_start, frames.size());
     EXPECT_TRUE(frames[fade_start - 1].last_pair_gone || frames[fade_start].last_pair_gone);
+    // No pair comes back while the picture fades: the overlay stays clear to the end.
+    for (size_t i = fade_start - 1; i < frames.size(); ++i) {
+        ASSERT_EQ(frames[i].pairs_shown, 25) << "frame " << i;
+        ASSERT_TRUE(frames[i].overlay_clear) << "frame " << i;
+    }
     // Four ticks a step, 64 steps: four seconds from the first darker frame to black.
     const int fade_ticks = frames.back().stage_ticks - frames[fade_start].stage_ticks;
     EXPECT_GE(fade_ticks, 248);
@@ -176,11 +195,11 @@ struct Golden {
 };
 
 const Golden GOLDEN[] = {
-    {0, "the ground and the gull, the old screen in the top half", 0x683eee387b1a9340ull},
-    {400, "the first pair dissolved in", 0x0428fbcf773892c6ull},
-    {2000, "the camera swung round", 0xb718ab3a2634acecull},
-    {8400, "\"Thank you\" / \"for watching\"", 0xba7521f1ec518ad5ull},
-    {8750, "fading out", 0x02314f6b36385699ull},
+    {0, "the ground and the gull under a clear overlay", 0x85228c63d9beffebull},
+    {400, "the first pair dissolved in", 0xfc0137b389f5925eull},
+    {2000, "the camera swung round", 0xcd0916ba0078f9abull},
+    {8400, "\"Thank you\" / \"for watching\"", 0xfa994d6ad9421a60ull},
+    {8750, "fading out, no pair over it", 0x6690c95d583604b9ull},
 };
 
 // Golden frames: when a change of picture is meant, run with KESTLE_PRINT_GOLDEN=1, look at the part's
