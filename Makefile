@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test deps release test-build fuzz data install clean soak web web-serve
+.PHONY: demo test deps release test-build fuzz data install deb clean soak web web-dist web-serve
 
 deps:
 	@scripts/install-deps.sh
@@ -29,6 +29,10 @@ web: deps
 	$(BUILD)/bin/kestle-forge $(BUILD)/data
 	JOBS=$(JOBS) platform_web/build.sh $(BUILD)/web-build $(BUILD)/web $(BUILD)/data
 
+# The web page as a static site for any host: build/kestle2-web-VERSION.tar.gz, with HOSTING.md inside.
+web-dist: web
+	scripts/web-dist.sh $(BUILD)/web $(BUILD)
+
 # Serves build/web on this machine only; the page needs a server (browsers run no worklet from file://).
 WEB_PORT ?= 8000
 web-serve:
@@ -40,6 +44,10 @@ web-serve:
 PREFIX ?= /usr/local
 install: data
 	cmake --install $(BUILD)/release --prefix $(PREFIX)
+
+# The Debian package: build/kestle2_VERSION_ARCH.deb, made from the release build installed under /usr.
+deb: data
+	scripts/make-deb.sh $(BUILD)/release $(BUILD)
 
 # Sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer, with the fuzz harnesses),
 # then the whole suite through CTest.
