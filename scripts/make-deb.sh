@@ -56,11 +56,10 @@ chmod 644 "$docs/changelog.gz"
 
 # The run-time dependencies: the shared libraries the programs and the two private libraries link, found
 # through their run path ($ORIGIN/../lib/kestle2 for the private ones, which the package holds).
+mkdir -p "$stage/DEBIAN"
 (
   cd "$work"
-  dpkg-shlibdeps -Tdebian/kestle2.substvars -l"$stage/usr/lib/kestle2" \
-    "$stage"/usr/bin/* "$stage"/usr/lib/kestle2/*.so
-  mkdir -p "$stage/DEBIAN"
+  dpkg-shlibdeps -Tdebian/kestle2.substvars debian/kestle2/usr/bin/* debian/kestle2/usr/lib/kestle2/*.so
   dpkg-gencontrol -pkestle2 -Pdebian/kestle2 -Tdebian/kestle2.substvars
 )
 (cd "$stage" && find usr -type f -printf '%P\n' | LC_ALL=C sort | sed 's|^|usr/|' | xargs -d '\n' md5sum) \
