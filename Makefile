@@ -56,8 +56,11 @@ test-build: deps
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(BUILD)/test -j $(JOBS)
 
+# CTest runs up to TEST_JOBS tests at once in the slots of test-resources.json (tests/CMakeLists.txt): one
+# CPU-bound test per core, and beside them the tests that mostly wait on the real clock.
+TEST_JOBS ?= 8
 test: test-build
-	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD)/test && ctest --output-on-failure -j $(TEST_JOBS) --resource-spec-file test-resources.json --timeout 600
 
 # Runs every fuzz harness for FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 600
