@@ -28,7 +28,7 @@ endfunction()
 # that mostly waits on the real clock (programs shown in real time, pauses, the browser) takes a "clock"
 # slot instead and keeps the normal priority, so that it has a core the moment it wakes while the
 # CPU-bound tests use the rest. Without the resource file (ctest by hand) the slots are ignored.
-set(KESTLE_NICE nice -n 10)
+set(KESTLE_NICE nice -n 10 CACHE STRING "How CTest starts the CPU-bound tests (a list: a wrapper and its arguments)")
 set(KESTLE_CPU_TEST RESOURCE_GROUPS cpu:1)
 set(KESTLE_CLOCK_TEST RESOURCE_GROUPS clock:1)
 

@@ -74,9 +74,9 @@ check "the unpacked dkestle names the version" \
   bash -c "[[ \"\$('$usr/bin/dkestle' --version)\" == 'dkestle (Kestle/2 Technology Demo) $version' ]]"
 check "the unpacked fskestle answers --help" bash -c "'$usr/bin/fskestle' --help | grep -q -- '--data'"
 check "the unpacked programs load the package's own libraries" \
-  bash -c "ldd '$usr/bin/dkestle' | grep -qF '$usr/lib/kestle2/libvktbase.so'"
+  bash -c "ldd '$usr/bin/dkestle' | tee /dev/stderr | grep -qF 'libvktbase.so => $usr/bin/../lib/kestle2/libvktbase.so'"
 check "the unpacked kestle-lib lists the unpacked data" \
-  bash -c "'$usr/bin/kestle-lib' list '$usr/share/kestle2/kestle.000' | grep -q 'kesrend.gif'"
+  bash -c "'$usr/bin/kestle-lib' list '$usr/share/kestle2/kestle.000' | tee /dev/stderr | grep -q '^KESREND.GIF '"
 check "the desktop entry starts the packaged program" \
   bash -c "desktop-file-validate '$usr/share/applications/kestle2.desktop' &&
            grep -qx 'Exec=/usr/bin/dkestle' '$usr/share/applications/kestle2.desktop'"
