@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test deps release test-build fuzz data install clean soak web web-serve
+.PHONY: demo test deps release test-build fuzz data install deb clean soak web web-dist web-serve
 
 deps:
 	@scripts/install-deps.sh
@@ -29,6 +29,10 @@ web: deps
 	$(BUILD)/bin/kestle-forge $(BUILD)/data
 	JOBS=$(JOBS) platform_web/build.sh $(BUILD)/web-build $(BUILD)/web $(BUILD)/data
 
+# The web page as a static site for any host: build/kestle2-web-VERSION.tar.gz, with HOSTING.md inside.
+web-dist: web
+	scripts/web-dist.sh $(BUILD)/web $(BUILD)
+
 # Serves build/web on this machine only; the page needs a server (browsers run no worklet from file://).
 WEB_PORT ?= 8000
 web-serve:
@@ -41,6 +45,10 @@ PREFIX ?= /usr/local
 install: data
 	cmake --install $(BUILD)/release --prefix $(PREFIX)
 
+# The Debian package: build/kestle2_VERSION_ARCH.deb, made from the release build installed under /usr.
+deb: data
+	scripts/make-deb.sh $(BUILD)/release $(BUILD)
+
 # Sanitizer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer, with the fuzz harnesses),
 # then the whole suite through CTest.
 test-build: deps
@@ -48,8 +56,11 @@ test-build: deps
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(BUILD)/test -j $(JOBS)
 
+# CTest runs up to TEST_JOBS tests at once in the slots of test-resources.json (tests/CMakeLists.txt): one
+# CPU-bound test per core, and beside them the tests that mostly wait on the real clock.
+TEST_JOBS ?= 8
 test: test-build
-	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD)/test && ctest --output-on-failure -j $(TEST_JOBS) --resource-spec-file test-resources.json --timeout 600
 
 # Runs every fuzz harness for FUZZ_SECONDS each.
 FUZZ_SECONDS ?= 600

@@ -4,6 +4,7 @@
 #   share/kestle2/       the show's forged data, where an installed program looks when it finds none elsewhere
 #   share/applications/  the desktop entry; share/icons/hicolor/32x32/apps/ its icon
 #   share/man/man1/      the manual pages
+#   share/metainfo/      the AppStream entry (packaging/), which software centres show
 set(KESTLE_PRIVATE_LIBS "lib/kestle2")
 set(KESTLE_FORGED_DATA "${CMAKE_BINARY_DIR}/data" CACHE PATH
     "The forged show data to install; forged by the installation when it is not there")
@@ -33,3 +34,9 @@ install(CODE "
 
 file(GLOB manual_pages "${PROJECT_SOURCE_DIR}/docs/man/*.1")
 install(FILES ${manual_pages} DESTINATION share/man/man1)
+
+set(KESTLE_HOME_URL "https://kestle2.example.org" CACHE STRING
+    "The project's web address, named by the AppStream entry; its screenshots/ holds docs/screenshots")
+configure_file("${PROJECT_SOURCE_DIR}/packaging/org.kestle2.Kestle2.metainfo.xml.in"
+               "${CMAKE_BINARY_DIR}/org.kestle2.Kestle2.metainfo.xml" @ONLY)
+install(FILES "${CMAKE_BINARY_DIR}/org.kestle2.Kestle2.metainfo.xml" DESTINATION share/metainfo)

@@ -15,10 +15,33 @@ function(kestle_library name)
   endif()
 endfunction()
 
-# kestle_tests(AREA [LIBS lib...]): one GoogleTest program of every *_test.cpp in tests/AREA,
-# its cases registered with CTest one by one.
+# kestle_test_headers(TARGET): GoogleTest and the standard headers the tests use most, parsed once per test
+# program into a precompiled header instead of once per test file.
+function(kestle_test_headers target)
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <algorithm> <array> <chrono> <cmath> <cstdio> <cstdlib> <cstring> <filesystem>
+    <fstream> <functional> <map> <random> <set> <sstream> <string> <thread> <vector>)
+endfunction()
+
+# How `make test` shares the cores (CTest with the resource file that tests/CMakeLists.txt writes): a
+# CPU-bound test takes one of the "cpu" slots, one per core, and runs at a lower priority (nice); a test
+# that mostly waits on the real clock (programs shown in real time, pauses, the browser) takes a "clock"
+# slot instead and keeps the normal priority, so that it has a core the moment it wakes while the
+# CPU-bound tests use the rest. Without the resource file (ctest by hand) the slots are ignored.
+set(KESTLE_NICE nice -n 10 CACHE STRING "How CTest starts the CPU-bound tests (a list: a wrapper and its arguments)")
+set(KESTLE_CPU_TEST RESOURCE_GROUPS cpu:1)
+set(KESTLE_CLOCK_TEST RESOURCE_GROUPS clock:1)
+
+# kestle_cpu_bound(TARGET): CTest runs the test program TARGET at the CPU-bound tests' priority.
+function(kestle_cpu_bound target)
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${KESTLE_NICE}")
+endfunction()
+
+# kestle_tests(AREA [REAL_TIME] [LIBS lib...] [PROPERTIES ...]): one GoogleTest program of every
+# *_test.cpp in tests/AREA, its cases registered with CTest one by one, CPU-bound unless REAL_TIME (some
+# of its cases wait on the real clock).
 function(kestle_tests area)
-  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "REAL_TIME" "" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   if(NOT sources)
     return()
@@ -26,15 +49,22 @@ function(kestle_tests area)
   add_executable(test_${area} ${sources})
   set_target_properties(test_${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   target_link_libraries(test_${area} PRIVATE ${ARG_LIBS} kestle_test_support GTest::gtest GTest::gtest_main)
+  kestle_test_headers(test_${area})
   # Every test program sets its own environment (cmake/test_environment.cpp): CTest's ENVIRONMENT
   # property does not survive gtest_discover_tests as a list.
   target_sources(test_${area} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/test_environment.cpp")
   target_compile_definitions(test_${area} PRIVATE
     KESTLE_TEST_BIN="${KESTLE_BIN_DIR}" KESTLE_TEST_DATA_DIR="${KESTLE_TEST_DATA}")
+  if(ARG_REAL_TIME)
+    set(share ${KESTLE_CLOCK_TEST})
+  else()
+    set(share ${KESTLE_CPU_TEST})
+    kestle_cpu_bound(test_${area})
+  endif()
   gtest_discover_tests(test_${area}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ${ARG_PROPERTIES})
+    PROPERTIES ${share} ${ARG_PROPERTIES})
 endfunction()
 
 # kestle_benchmarks(AREA [LIBS lib...]): one Google Benchmark program of every .cpp in bench/AREA.
@@ -64,6 +94,7 @@ function(kestle_fuzzer name source)
   set(corpus "${PROJECT_SOURCE_DIR}/fuzz/corpus/${name}")
   set(work "${CMAKE_BINARY_DIR}/fuzz/work/${name}")
   add_test(NAME fuzz.${name}
-    COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy
+    COMMAND ${KESTLE_NICE} ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy
             "${PROJECT_SOURCE_DIR}/scripts/fuzz-smoke.sh" $<TARGET_FILE:fuzz_${name}> "${corpus}" "${work}" 5)
+  set_tests_properties(fuzz.${name} PROPERTIES ${KESTLE_CPU_TEST})
 endfunction()

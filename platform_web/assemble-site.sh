@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Puts beside the built program (SITE) what the page downloads: the page itself, the show's forged data
-# (DATA) with the product picture and icon, and the music worklet's library from the npm package with
-# its licences.
+# Puts beside the built program (SITE) what the page downloads: the page itself (naming the version), the
+# show's forged data (DATA) with the product picture and icon, and the music worklet's library from the
+# npm package with its licences.
 set -euo pipefail
 site=$1
 data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$site/data"
 cp "$here"/page/* "$site/"
+# The page names the version the programs name, from the one file that holds it.
+version=$(head -n 1 "$here/../VERSION")
+sed "s/@KESTLE_VERSION@/$version/g" "$here/page/index.html" > "$site/index.html"
 for name in SYSTEM.VFN tavrik.fli kestle.000 kestle.001 kestle.002 kestle.003 \
             MIXOLOG.MTM THINGS.S3M NAX.S3M ZT-KEL.S3M resources/product.bmp resources/icon.png; do
   cp "$data/$name" "$site/data/"

@@ -117,6 +117,10 @@ async function main() {
   const {client} = browser;
   try {
     const errors = await watchErrors(client);
+    // Every request the page makes, to find any that leaves its own host.
+    const requested = [];
+    client.Network.requestWillBeSent(({request}) => requested.push(request.url));
+    await client.Network.enable();
 
     // The start screen: the product picture and its line.
     try {
@@ -128,10 +132,13 @@ async function main() {
     check('the show starts after the click', true);
     const start = await evaluate(client, `(() => { const img = document.getElementById('product');
       return {width: img.naturalWidth, height: img.naturalHeight, prompt: document.getElementById('prompt').textContent,
-              flashing: document.getElementById('flashing').textContent}; })()`);
+              flashing: document.getElementById('flashing').textContent,
+              version: document.getElementById('version').textContent}; })()`);
     check('the start screen showed the product picture', start.width === 485 && start.height === 360,
           start.width + ' x ' + start.height);
     check('the start screen says that the show flashes', /flashing lights/.test(start.flashing), start.flashing);
+    const version = fs.readFileSync(path.join(__dirname, '../../VERSION'), 'utf8').trim();
+    check('the start screen names the version', start.version === 'Version ' + version, start.version);
 
     // The opening captured at its moments, then the song position against the audio clock: between two
     // readings the position moves as far as the recorder's music moved in the same stretch of audio time.
@@ -197,6 +204,9 @@ async function main() {
           shown.frames > stillHidden.frames, 'frames ' + hidden.frames + ', ' + stillHidden.frames + ', then ' + shown.frames);
 
     check('no console errors', errors.length === 0, errors.join('; '));
+    const elsewhere = requested.filter(url => !url.startsWith(browser.url) && !/^(data|blob):/.test(url));
+    check('nothing is fetched from another host', requested.length > 0 && elsewhere.length === 0,
+          requested.length + ' requests' + (elsewhere.length ? ', elsewhere: ' + elsewhere.join(' ') : ''));
     await badStates(client, browser.url);
   } finally {
     await browser.close();
