@@ -5,6 +5,7 @@
 // The program prints its clock after every key (the KESTLE_CLOCK_REPORT diagnostic); "." is a key that
 // does nothing else.
 #include "tests/support/child_process.h"
+#include "tests/support/clock_report.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +20,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* INSTRUCTIONS_END = "unresponsive for 30 seconds then suspend the program.\n";
-
-struct ClockReading {
-    long long ticks = 0;
-    int song_position = 0;
-};
-
-std::vector<ClockReading> clock_readings(const std::string& output)
-{
-    std::vector<ClockReading> readings;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        ClockReading r;
-        if (std::sscanf(line.c_str(), "clock: ticks %lld, song position %d", &r.ticks, &r.song_position) == 2)
-            readings.push_back(r);
-    }
-    return readings;
-}
 
 // Types `key` and waits for the clock line it brings.
 ClockReading read_clock(ChildProcess& program, const char* key)

@@ -6,6 +6,7 @@
 // median of 100 ms, a mean of 215 ms: the 400 intervals take about 90 s), from a seed printed with the
 // results; KESTLE_STORM_SEED=N repeats a run.
 #include "tests/support/child_process.h"
+#include "tests/support/clock_report.h"
 
 #include <gtest/gtest.h>
 
@@ -49,24 +50,6 @@ uint32_t storm_seed()
         seed = static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
     std::printf("pause storm from seed %u (KESTLE_STORM_SEED=%u repeats it)\n", seed, seed);
     return seed;
-}
-
-struct ClockReading {
-    long long ticks = 0;
-    int song_position = 0;
-};
-
-// Every clock line the program has printed so far, in order.
-std::vector<ClockReading> clock_readings(const std::string& output)
-{
-    std::vector<ClockReading> readings;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        ClockReading r;
-        if (std::sscanf(line.c_str(), "clock: ticks %lld, song position %d", &r.ticks, &r.song_position) == 2)
-            readings.push_back(r);
-    }
-    return readings;
 }
 
 // Reads the program's output until it has printed `count` clock lines; false when the time runs out.
