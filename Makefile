@@ -58,7 +58,7 @@ test-build: deps
 
 # CTest runs up to TEST_JOBS tests at once in the slots of test-resources.json (tests/CMakeLists.txt): one
 # CPU-bound test per core, and beside them the tests that mostly wait on the real clock.
-TEST_JOBS ?= 8
+TEST_JOBS ?= 6
 test: test-build
 	cd $(BUILD)/test && ctest --output-on-failure -j $(TEST_JOBS) --resource-spec-file test-resources.json --timeout 600
 

@@ -15,12 +15,23 @@ function(kestle_library name)
   endif()
 endfunction()
 
-# kestle_test_headers(TARGET): GoogleTest and the standard headers the tests use most, parsed once per test
-# program into a precompiled header instead of once per test file.
+# kestle_test_headers(TARGET): GoogleTest and the standard headers the tests use most, parsed once into a
+# precompiled header instead of once per test file. The test programs share one, made by the first of them:
+# they are compiled with the same options, and the definitions they differ in are their own additions
+# (clang refuses a precompiled header only where a definition differs, and these are not in it).
 function(kestle_test_headers target)
+  get_target_property(type ${target} TYPE)
+  get_property(owner GLOBAL PROPERTY KESTLE_TEST_PCH_PROGRAM)
+  if(type STREQUAL "EXECUTABLE" AND owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+    return()
+  endif()
   target_precompile_headers(${target} PRIVATE
     <gtest/gtest.h> <algorithm> <array> <chrono> <cmath> <cstdio> <cstdlib> <cstring> <filesystem>
     <fstream> <functional> <map> <random> <set> <sstream> <string> <thread> <vector>)
+  if(type STREQUAL "EXECUTABLE")
+    set_property(GLOBAL PROPERTY KESTLE_TEST_PCH_PROGRAM ${target})
+  endif()
 endfunction()
 
 # How `make test` shares the cores (CTest with the resource file that tests/CMakeLists.txt writes): a
