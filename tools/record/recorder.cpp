@@ -1,17 +1,23 @@
 #include "tools/record/recorder.h"
 
+#include "parts/show_seek.h"
 #include "parts/show_sequence.h"
 #include "platform/clock.h"
 #include "platform/music.h"
 #include "platform/png/png_file.h"
+#include "runtime/chapters.h"
 #include "runtime/frame_lock.h"
+#include "runtime/scenes.h"
 #include "runtime/show.h"
+#include "runtime/sound.h"
 #include "runtime/stages.h"
 #include "toolkit/graphics.h"
 #include "toolkit/palette.h"
 #include "toolkit/text.h"
 #include "tools/record/wav_file.h"
+#include "vktbase/vktbase.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,11 +41,15 @@ constexpr int MP4_SCALE = 4;
 
 const char* const USAGE =
     "usage: kestle-record OUTDIR [--data DIR] [--part N] [--seconds S] [--from SECONDS] [--fps N] [--wav] [--mp4]\n"
+    "       kestle-record [OUTDIR] --chapters [--fullscreen] [--data DIR]\n"
     "  Renders the show under a virtual clock into OUTDIR: frame000001.png ... at N frames a second\n"
     "  (default 60) and frames.csv; --wav adds the music as audio.wav, --mp4 a video show.mp4 (ffmpeg).\n"
     "  --data: where the show's data files are (default: the current directory); --seconds: how much to\n"
     "  record (default: to the end of the show); --from: seconds passed before recording;\n"
-    "  --part: the part the show starts at (1-4, default 1).\n";
+    "  --part: the part the show starts at (1-4, default 1).\n"
+    "  --chapters: plays the whole show without writing frames and prints its chapters, one line each,\n"
+    "  \"MM:SS.s  part  scene name\"; with OUTDIR it also writes there the list the programs seek with\n"
+    "  (chapters-windowed.csv, or chapters-fullscreen.csv with --fullscreen: the full-screen show).\n";
 // No end time: the recording runs until the show ends.
 constexpr uint64_t UNTIL_THE_END = UINT64_MAX;
 
@@ -78,6 +88,9 @@ struct Recorder {
     WavFile wav;
     uint64_t audio_skip = 0;   // frames of music made before start_ms, still to drop
     uint64_t audio_limit = 0;  // frames from start_ms to end_ms
+
+    // --chapters: the scenes as they begin, and what each part starts from.
+    ShowChapters chapters;
 };
 
 Recorder g;
@@ -107,9 +120,9 @@ void write_frame(uint64_t index)
                            widen_palette(g.shown_palette), {.fast = true}))
         g.failed = true;
     const MusicPosition position = heard_music_position();
-    std::fprintf(g.csv, "%llu,%llu,%d,%d,%d,%d\n", static_cast<unsigned long long>(number),
+    std::fprintf(g.csv, "%llu,%llu,%d,%d,%d,%d,%s\n", static_cast<unsigned long long>(number),
                  static_cast<unsigned long long>(frame_time_ms(index)), position.order, position.row, stage,
-                 stage_ticks);
+                 stage_ticks, current_scene().name.c_str());
     ++g.frames_written;
 }
 
@@ -179,8 +192,25 @@ void make_mp4()
 extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 // Closes the outputs at end_ms (or earlier, when the show has ended) and ends the process.
+[[noreturn]] void finish_chapters(uint64_t end_ms)
+{
+    g.chapters.end_ms = end_ms;
+    std::fputs(chapter_list_text(g.chapters).c_str(), stdout);
+    if (!g.options.outdir.empty()) {
+        const std::string path = (g.outdir / chapter_file_name(g.options.fullscreen ? SHOW_FULLSCREEN : SHOW_WINDOWED)).string();
+        if (!write_chapter_file(path, g.chapters)) {
+            std::fprintf(stderr, "kestle-record: cannot write %s\n", path.c_str());
+            g.failed = true;
+        }
+    }
+    std::fflush(stdout);
+    std::quick_exit(g.failed ? 1 : 0);
+}
+
 [[noreturn]] void finish(uint64_t end_ms)
 {
+    if (g.options.chapters)
+        finish_chapters(end_ms);
     if (g.audio_wanted) {
         if (!g.wav.is_open())
             open_audio(DEFAULT_AUDIO_CHANNELS, DEFAULT_AUDIO_RATE);
@@ -203,6 +233,15 @@ extern "C" void __lsan_do_leak_check() __attribute__((weak));
     std::quick_exit(g.failed ? 1 : 0);
 }
 
+void note_scene(const SceneMark& mark)
+{
+    if (mark.index_in_part < 0) {
+        g.chapters.part_starts.push_back(capture_part_start(mark.part));
+        return;
+    }
+    g.chapters.chapters.push_back({clock_now_ms(), mark.part, mark.index_in_part, mark.name});
+}
+
 void take_picture_on_show()
 {
     std::copy_n(g_screen, PIXELS, g.shown_pixels.begin());
@@ -215,6 +254,8 @@ void on_time(uint64_t now_ms)
 {
     g.previous_ms = g.latest_ms;
     g.latest_ms = now_ms;
+    if (g.options.chapters)
+        return;
     if (!frame_lock_held())
         take_picture_on_show();
     const uint64_t until = std::min(now_ms, g.end_ms);
@@ -257,6 +298,10 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
             options.wav = true;
         } else if (arg == "--mp4") {
             options.mp4 = true;
+        } else if (arg == "--chapters") {
+            options.chapters = true;
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
         } else if (arg == "--data" || arg == "--seconds" || arg == "--from" || arg == "--fps" || arg == "--part") {
             if (!has_value)
                 return usage_error("a value is missing");
@@ -277,33 +322,70 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
             options.outdir = arg;
         }
     }
-    if (options.outdir.empty())
+    if (options.fullscreen && !options.chapters)
+        return usage_error("--fullscreen goes with --chapters");
+    if (options.chapters && (options.wav || options.mp4 || options.seconds > 0 || options.from > 0 || options.part != 1))
+        return usage_error("--chapters plays the whole show: no --wav, --mp4, --seconds, --from or --part");
+    if (options.outdir.empty() && !options.chapters)
         return usage_error("OUTDIR is missing");
     return true;
 }
+
+namespace {
+
+// --chapters: the whole show of one program, noting each part's beginning and each scene's.
+[[noreturn]] void record_chapters()
+{
+    set_scene_observer(note_scene);
+    use_virtual_clock();
+    follow_virtual_clock(on_time);
+    if (g.options.fullscreen) {
+        // The full-screen library's window, without a display; its retrace follows virtual time.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        VKTBASESetRetraceClock(clock_now_ms, clock_sleep_ms);
+        set_show_program(SHOW_FULLSCREEN);
+        set_sound_reports_quiet(true);
+        start_fullscreen_timer();
+        start_sound();
+    } else {
+        create_frame_lock();
+        init_graphics(g_screen, WIDTH, HEIGHT, VIDEO_WINDOWED);
+        set_palette_hook(recorder_palette_hook);
+        set_text_color(15);
+        set_show_program(SHOW_WINDOWED);
+    }
+    run_show();
+    finish_chapters(clock_now_ms());
+}
+
+}  // namespace
 
 void record_show(const RecordOptions& options)
 {
     g.options = options;
     std::error_code error;
-    std::filesystem::create_directories(options.outdir, error);
-    g.outdir = std::filesystem::absolute(options.outdir, error);
+    if (!options.outdir.empty()) {
+        std::filesystem::create_directories(options.outdir, error);
+        g.outdir = std::filesystem::absolute(options.outdir, error);
+    }
+    if (chdir(options.data_dir.c_str()) != 0) {
+        std::fprintf(stderr, "kestle-record: cannot enter %s: %s\n", options.data_dir.c_str(), std::strerror(errno));
+        std::exit(1);
+    }
+    if (options.chapters)
+        record_chapters();
+
     g.csv = std::fopen((g.outdir / "frames.csv").string().c_str(), "w");
     if (g.csv == nullptr) {
         std::fprintf(stderr, "kestle-record: cannot write into %s\n", options.outdir.c_str());
         std::exit(1);
     }
-    std::fprintf(g.csv, "frame,ms,order,row,stage,stage_ticks\n");
+    std::fprintf(g.csv, "frame,ms,order,row,stage,stage_ticks,scene\n");
     g.start_ms = static_cast<uint64_t>(options.from * 1000 + 0.5);
     g.end_ms = options.seconds > 0 ? g.start_ms + std::max<uint64_t>(1, static_cast<uint64_t>(options.seconds * 1000 + 0.5))
                                    : UNTIL_THE_END;
     g.audio_wanted = options.wav || options.mp4;
     g.audio_path = g.outdir / (options.wav ? "audio.wav" : ".audio-for-mp4.wav");
-
-    if (chdir(options.data_dir.c_str()) != 0) {
-        std::fprintf(stderr, "kestle-record: cannot enter %s: %s\n", options.data_dir.c_str(), std::strerror(errno));
-        std::exit(1);
-    }
 
     // The windowed program's start, without a window: the show thread is this one, on virtual time.
     use_virtual_clock();

@@ -19,6 +19,11 @@ struct RecordOptions {
     int part = 1;         // the part the show starts at
     bool wav = false;
     bool mp4 = false;
+    // --chapters: no frames; the chapter list of the whole show on standard output, and with OUTDIR the
+    // list for the programs (runtime/chapters.h) in OUTDIR.
+    bool chapters = false;
+    // --fullscreen: the full-screen program's show (with the voxel landscape); with --chapters only.
+    bool fullscreen = false;
 };
 
 // Parses the command line; on a mistake prints the usage on standard error and gives false.
