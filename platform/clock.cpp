@@ -146,6 +146,7 @@ void clock_sleep_ms(uint32_t ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
     wait_while_held();
+    check_for_interruption();
 }
 
 void clock_idle_poll()
@@ -158,6 +159,7 @@ void clock_idle_poll()
             clock.longest_busy_poll_run = {clock.idle_polls_since_sleep, clock.now_ms.load()};
         advance_virtual_time(1);
     }
+    check_for_interruption();
 }
 
 BusyPollRun longest_busy_poll_run()

@@ -67,7 +67,7 @@ void jump_virtual_clock(uint64_t ms);
 // but are no longer called; what followed virtual time moves to real time by its own hand-over.
 std::chrono::steady_clock::time_point hand_over_to_real_clock();
 
-// An interruption point: called on the show thread at each of its sleeps and polls (not inside a
-// follower). It may throw, to unwind the show from wherever it waits (a seek does). Null: none.
+// An interruption point: called on the show thread as each of its sleeps and polls begins and ends (not
+// inside a follower). It may throw, to unwind the show from wherever it waits (a seek does). Null: none.
 using InterruptionCheck = void (*)();
 void set_interruption_check(InterruptionCheck check);

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -41,7 +42,7 @@ constexpr int MP4_SCALE = 4;
 
 const char* const USAGE =
     "usage: kestle-record OUTDIR [--data DIR] [--part N] [--seconds S] [--from SECONDS] [--fps N] [--wav] [--mp4]\n"
-    "       kestle-record [OUTDIR] --chapters [--fullscreen] [--data DIR]\n"
+    "       kestle-record [OUTDIR] --chapters [--fullscreen] [--moments MM:SS,...] [--data DIR]\n"
     "  Renders the show under a virtual clock into OUTDIR: frame000001.png ... at N frames a second\n"
     "  (default 60) and frames.csv; --wav adds the music as audio.wav, --mp4 a video show.mp4 (ffmpeg).\n"
     "  --data: where the show's data files are (default: the current directory); --seconds: how much to\n"
@@ -49,7 +50,9 @@ const char* const USAGE =
     "  --part: the part the show starts at (1-4, default 1).\n"
     "  --chapters: plays the whole show without writing frames and prints its chapters, one line each,\n"
     "  \"MM:SS.s  part  scene name\"; with OUTDIR it also writes there the list the programs seek with\n"
-    "  (chapters-windowed.csv, or chapters-fullscreen.csv with --fullscreen: the full-screen show).\n";
+    "  (chapters-windowed.csv, or chapters-fullscreen.csv with --fullscreen: the full-screen show).\n"
+    "  --moments MM:SS,...: with --chapters and OUTDIR, also the picture on show at each of these moments\n"
+    "  and at each chapter's beginning, as moment-MS.png, with the song positions in moments.csv.\n";
 // No end time: the recording runs until the show ends.
 constexpr uint64_t UNTIL_THE_END = UINT64_MAX;
 
@@ -91,6 +94,9 @@ struct Recorder {
 
     // --chapters: the scenes as they begin, and what each part starts from.
     ShowChapters chapters;
+    // --moments: the moments still to write, and where their song positions go.
+    std::vector<uint64_t> moments;
+    std::FILE* moments_csv = nullptr;
 };
 
 Recorder g;
@@ -195,6 +201,8 @@ extern "C" void __lsan_do_leak_check() __attribute__((weak));
 [[noreturn]] void finish_chapters(uint64_t end_ms)
 {
     g.chapters.end_ms = end_ms;
+    if (g.moments_csv != nullptr && std::fclose(g.moments_csv) != 0)
+        g.failed = true;
     std::fputs(chapter_list_text(g.chapters).c_str(), stdout);
     if (!g.options.outdir.empty()) {
         const std::string path = (g.outdir / chapter_file_name(g.options.fullscreen ? SHOW_FULLSCREEN : SHOW_WINDOWED)).string();
@@ -233,6 +241,8 @@ extern "C" void __lsan_do_leak_check() __attribute__((weak));
     std::quick_exit(g.failed ? 1 : 0);
 }
 
+void take_picture_on_show();
+
 void note_scene(const SceneMark& mark)
 {
     if (mark.index_in_part < 0) {
@@ -240,6 +250,36 @@ void note_scene(const SceneMark& mark)
         return;
     }
     g.chapters.chapters.push_back({clock_now_ms(), mark.part, mark.index_in_part, mark.name});
+    if (g.moments_csv != nullptr)
+        g.moments.push_back(clock_now_ms());
+}
+
+// --moments: the picture on show at a moment that time has passed (the last whole one, as for frames),
+// or the full-screen library's picture.
+void write_moment(uint64_t ms)
+{
+    if (g.options.fullscreen) {
+        VKTBASEScanOut(g.shown_pixels.data(), g.shown_palette.data());
+    }
+    const std::string name = "moment-" + std::to_string(ms) + ".png";
+    if (!write_indexed_png((g.outdir / name).string(), WIDTH, HEIGHT, g.shown_pixels, widen_palette(g.shown_palette),
+                           {.fast = true}))
+        g.failed = true;
+    const MusicPosition position = heard_music_position();
+    std::fprintf(g.moments_csv, "%llu,%d,%d,%s\n", static_cast<unsigned long long>(ms), position.order, position.row,
+                 current_scene().name.c_str());
+}
+
+void write_passed_moments(uint64_t now_ms)
+{
+    if (!g.options.fullscreen && !frame_lock_held())
+        take_picture_on_show();
+    std::erase_if(g.moments, [now_ms](uint64_t ms) {
+        if (ms >= now_ms)
+            return false;
+        write_moment(ms);
+        return true;
+    });
 }
 
 void take_picture_on_show()
@@ -254,8 +294,11 @@ void on_time(uint64_t now_ms)
 {
     g.previous_ms = g.latest_ms;
     g.latest_ms = now_ms;
-    if (g.options.chapters)
+    if (g.options.chapters) {
+        if (g.moments_csv != nullptr)
+            write_passed_moments(now_ms);
         return;
+    }
     if (!frame_lock_held())
         take_picture_on_show();
     const uint64_t until = std::min(now_ms, g.end_ms);
@@ -302,6 +345,18 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
             options.chapters = true;
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
+        } else if (arg == "--moments") {
+            if (!has_value)
+                return usage_error("a value is missing");
+            std::string_view list = argv[++i];
+            while (!list.empty()) {
+                const size_t comma = list.find(',');
+                const std::optional<uint64_t> moment = parse_moment(list.substr(0, comma));
+                if (!moment)
+                    return usage_error("--moments needs moments MM:SS.s or seconds, separated by commas");
+                options.moments.push_back(*moment);
+                list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+            }
         } else if (arg == "--data" || arg == "--seconds" || arg == "--from" || arg == "--fps" || arg == "--part") {
             if (!has_value)
                 return usage_error("a value is missing");
@@ -326,6 +381,8 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
         return usage_error("--fullscreen goes with --chapters");
     if (options.chapters && (options.wav || options.mp4 || options.seconds > 0 || options.from > 0 || options.part != 1))
         return usage_error("--chapters plays the whole show: no --wav, --mp4, --seconds, --from or --part");
+    if (!options.moments.empty() && (!options.chapters || options.outdir.empty()))
+        return usage_error("--moments goes with --chapters and OUTDIR");
     if (options.outdir.empty() && !options.chapters)
         return usage_error("OUTDIR is missing");
     return true;
@@ -337,6 +394,15 @@ namespace {
 [[noreturn]] void record_chapters()
 {
     set_scene_observer(note_scene);
+    if (!g.options.moments.empty()) {
+        g.moments = g.options.moments;
+        g.moments_csv = std::fopen((g.outdir / "moments.csv").string().c_str(), "w");
+        if (g.moments_csv == nullptr) {
+            std::fprintf(stderr, "kestle-record: cannot write into %s\n", g.options.outdir.c_str());
+            std::exit(1);
+        }
+        std::fprintf(g.moments_csv, "ms,order,row,scene\n");
+    }
     use_virtual_clock();
     follow_virtual_clock(on_time);
     if (g.options.fullscreen) {
