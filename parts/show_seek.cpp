@@ -29,6 +29,7 @@ constexpr size_t PICTURE_BYTES = SCREEN_PIXELS;
 // are kept from this long before the moment on.
 constexpr uint64_t PICTURE_WINDOW_MS = 250;
 constexpr auto PROGRESS_PERIOD = std::chrono::milliseconds(100);
+constexpr uint32_t PROGRESS_CHECK_STRIDE = 256;
 
 // Thrown through the show from its next sleep or poll when another moment is asked for.
 struct SeekInterruption {};
@@ -47,6 +48,7 @@ struct Seeking {
     uint64_t from_ms = 0;
     std::string note;
     std::chrono::steady_clock::time_point last_progress{};
+    uint32_t checks_since_progress = 0;
     bool have_picture = false;
     std::array<uint8_t, PICTURE_BYTES> picture{};
     Palette picture_palette{};
@@ -142,6 +144,9 @@ void check_seek()
         take_picture(s.picture, s.picture_palette);
         s.have_picture = true;
     }
+    // The monotonic clock is looked at only now and then: a fast-forward passes here very often.
+    if (++s.checks_since_progress % PROGRESS_CHECK_STRIDE != 0)
+        return;
     const auto real_now = std::chrono::steady_clock::now();
     if (real_now - s.last_progress >= PROGRESS_PERIOD) {
         s.last_progress = real_now;

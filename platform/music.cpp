@@ -244,6 +244,24 @@ int64_t thread_cpu_ns()
 
 // ---- offline output under the virtual clock ----
 
+// fill_output without the clocks it reads for the real output's line and statistics: offline, what is
+// heard is what has been rendered, and a fast-forward makes many small steps.
+void fill_offline(int16_t* samples, int frames)
+{
+    uint64_t first;
+    {
+        std::lock_guard lock(player.mutex);
+        first = player.rendered;
+        render_locked(samples, frames);
+    }
+    {
+        std::lock_guard lock(heard.mutex);
+        heard.filled_to = first + static_cast<uint64_t>(frames);
+    }
+    stats.buffers.fetch_add(1);
+    stats.frames.fetch_add(static_cast<uint64_t>(frames));
+}
+
 void render_offline_until(uint64_t now_ms)
 {
     const OutputFormat& format = library.format;
@@ -251,7 +269,7 @@ void render_offline_until(uint64_t now_ms)
     while (library.offline_frames < target) {
         int frames = static_cast<int>(std::min<uint64_t>(target - library.offline_frames, 4096));
         library.offline_buffer.resize(static_cast<size_t>(frames) * format.channels);
-        fill_output(library.offline_buffer.data(), frames);
+        fill_offline(library.offline_buffer.data(), frames);
         library.offline_frames += static_cast<uint64_t>(frames);
         if (library.sink)
             library.sink(library.offline_buffer, format.channels, format.rate);
