@@ -1,10 +1,12 @@
 #include "parts/show_seek.h"
 
 #include "engine3d/render.h"
+#include "formats/library.h"
 #include "parts/show_sequence.h"
 #include "platform/clock.h"
 #include "platform/indexed_image.h"
 #include "platform/music.h"
+#include "platform/seek_note.h"
 #include "runtime/frame_lock.h"
 #include "runtime/random.h"
 #include "runtime/scenes.h"
@@ -12,6 +14,7 @@
 #include "runtime/sound.h"
 #include "runtime/tick_clock.h"
 #include "toolkit/graphics.h"
+#include "toolkit/text.h"
 #include "vktbase/vktbase.h"
 
 #include <algorithm>
@@ -47,6 +50,8 @@ struct Seeking {
     std::atomic<uint64_t> target_ms{0};
     uint64_t from_ms = 0;
     std::string note;
+    std::vector<uint8_t> note_mask;
+    Font note_font;  // the system font, kept from the start: a later seek may find a library selected
     std::chrono::steady_clock::time_point last_progress{};
     uint32_t checks_since_progress = 0;
     bool have_picture = false;
@@ -155,6 +160,7 @@ void check_seek()
         r.target_ms = target;
         r.fraction = target > s.from_ms ? static_cast<double>(now - s.from_ms) / static_cast<double>(target - s.from_ms) : 1;
         r.note = s.note;
+        r.note_mask = s.note_mask.data();
         report(r);
     }
 }
@@ -188,6 +194,9 @@ void run_show_to(uint64_t target)
 
     const int chapter = chapter_at(s.chapters, target);
     s.note = "Going to " + chapter_time_text(target) + "  " + (chapter >= 0 ? s.chapters.chapters[chapter].name : "");
+    s.note_mask.assign(static_cast<size_t>(SEEK_NOTE_WIDTH) * SEEK_NOTE_HEIGHT, 0);
+    if (!s.note_font.bytes.empty())
+        text_mask(s.note_font, s.note.c_str(), s.note_mask.data(), SEEK_NOTE_WIDTH, SEEK_NOTE_HEIGHT);
     s.from_ms = clock_now_ms();
     s.target_ms = target;
     s.have_picture = false;
@@ -197,6 +206,7 @@ void run_show_to(uint64_t target)
     r.event = SeekEvent::fast_forward_begins;
     r.target_ms = target;
     r.note = s.note;
+    r.note_mask = s.note_mask.data();
     report(r);
 
     set_fast_offline_mixing(true);
@@ -223,6 +233,8 @@ void clean_up_interrupted_show()
     set_fast_offline_mixing(false);
     stop_module();
     stop_sound();
+    // The next run reads its first files (the animation, the font) as plain files.
+    close_library_file();
     reset_draw_target();
     if (work_block != nullptr) {
         free_block(work_block);
@@ -324,6 +336,14 @@ void play_show(uint64_t start_ms)
     if (show_program() == SHOW_WINDOWED && palette_hook() != seek_palette_hook) {
         s.forward_palette = palette_hook();
         set_palette_hook(seek_palette_hook);
+    }
+    if (s.note_font.bytes.empty()) {
+        if (system_font() != nullptr) {
+            s.note_font = *system_font();
+        } else if (Font* font = load_font("SYSTEM.VFN")) {
+            s.note_font = *font;
+            free_font(font);
+        }
     }
     set_interruption_check(check_seek);
     std::optional<uint64_t> target;

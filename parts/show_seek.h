@@ -27,6 +27,7 @@ struct SeekReport {
     uint64_t target_ms = 0;
     double fraction = 0;
     std::string note;                 // one line, "Going to MM:SS.s  scene name"
+    const uint8_t* note_mask = nullptr;  // the note in the system font, SEEK_NOTE_WIDTH x SEEK_NOTE_HEIGHT
     const uint8_t* pixels = nullptr;  // 320 x 200 palette indices
     const Palette* palette = nullptr;
 };

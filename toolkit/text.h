@@ -28,3 +28,6 @@ int draw_string(int16_t x, int16_t y, const Font* font, const char* text);
 int print_text(int16_t x, int16_t y, const Font* font, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 void flash_text_cursor();
+// The text's glyphs as 1s in a mask of mask_width x mask_height bytes (row by row, from its top left
+// corner), touching no drawing state: for a note that another thread shows. Returns the text's width.
+int text_mask(const Font& font, const char* text, uint8_t* mask, int mask_width, int mask_height);
