@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -121,6 +122,14 @@ void arrive()
         set_fast_offline_mixing(false);
     }
     s.moment_origin_ms = 0;
+    // KESTLE_CLOCK_REPORT (any value): a line for whoever checks from outside that picture and music
+    // arrived together.
+    if (const char* wanted = std::getenv("KESTLE_CLOCK_REPORT"); wanted != nullptr && *wanted != '\0') {
+        const MusicPosition position = heard_music_position();
+        std::printf("seek: at %s  %s, song position %d\n", chapter_time_text(s.target_ms).c_str(),
+                    current_scene().name.c_str(), position.order * 64 + position.row);
+        std::fflush(stdout);
+    }
     SeekReport r;
     r.event = SeekEvent::arrived;
     r.target_ms = s.target_ms;
