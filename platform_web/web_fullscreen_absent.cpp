@@ -35,9 +35,9 @@ void OUTP16(uint16_t /*port*/, uint16_t /*value*/) {}
 
 void VKTBASEScanOut(uint8_t* indices, uint8_t* palette)
 {
-    for (size_t i = 0; indices != nullptr && i < 64000; ++i)
+    for (int i = 0; indices != nullptr && i < 64000; ++i)
         indices[i] = 0;
-    for (size_t i = 0; palette != nullptr && i < 768; ++i)
+    for (int i = 0; palette != nullptr && i < 768; ++i)
         palette[i] = 0;
 }
 
