@@ -58,6 +58,12 @@ void hold_presented_picture(Presenter& p, bool hold, const SeekNote& note)
     p.note = note;
 }
 
+bool picture_held(Presenter& p)
+{
+    std::lock_guard lock(p.staging_lock);
+    return p.held;
+}
+
 bool stage_picture(Presenter& p, const uint8_t* pixels, const Palette& palette)
 {
     ColourTable table;

@@ -41,6 +41,7 @@ void windowed_palette_hook(int start, int end, const Palette& palette);
 bool stage_frame(Presenter& p, const uint8_t* screen);
 // Holding the picture on show with a note under it (hold), or showing the screen again; any thread.
 void hold_presented_picture(Presenter& p, bool hold, const SeekNote& note);
+bool picture_held(Presenter& p);
 // Stages a picture given with its own palette (the picture at a seek's moment), as the blit thread
 // stages the screen. True when the window thread had taken the previous image.
 bool stage_picture(Presenter& p, const uint8_t* pixels, const Palette& palette);
