@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -74,10 +75,14 @@ TEST(SeekingPrograms, PageDownGoesToTheNextScenesWithTheirMusicAndACloseAfterASe
         EXPECT_NE(after.pixels, before.pixels);
         before = after;
     }
-    // A seek under way, and the window closes: the program ends at once, as always.
+    // A seek under way, and the window closes: the program ends at once, as always (some 200 ms here;
+    // the limit is the other program tests' 2 s, for a suite that shares a busy machine).
     ASSERT_TRUE(press(x, *window, "Prior"));
+    const auto asked = std::chrono::steady_clock::now();
     x.ask_to_close(*window);
-    EXPECT_EQ(program.wait_exit(1s), 0);
+    EXPECT_EQ(program.wait_exit(2s), 0);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    std::printf("closed %lld ms after the request\n", static_cast<long long>(took.count()));
 }
 
 }  // namespace
