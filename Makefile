@@ -16,6 +16,7 @@ release: deps
 
 data: release
 	$(BUILD)/bin/kestle-forge $(BUILD)/data
+	scripts/make-chapters.sh $(BUILD)/bin $(BUILD)/data
 
 demo: data
 	cd $(BUILD)/data && ../bin/dkestle
@@ -25,8 +26,9 @@ demo: data
 web: deps
 	cmake -S . -B $(BUILD)/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTLE_TESTS=OFF -DKESTLE_BIN_DIR=$(CURDIR)/$(BUILD)/bin \
 	  -DKESTLE_FORGED_DATA=$(CURDIR)/$(BUILD)/data
-	cmake --build $(BUILD)/release -j $(JOBS) --target kestle-forge
+	cmake --build $(BUILD)/release -j $(JOBS) --target kestle-forge kestle-record
 	$(BUILD)/bin/kestle-forge $(BUILD)/data
+	scripts/make-chapters.sh $(BUILD)/bin $(BUILD)/data
 	JOBS=$(JOBS) platform_web/build.sh $(BUILD)/web-build $(BUILD)/web $(BUILD)/data
 
 # The web page as a static site for any host: build/kestle2-web-VERSION.tar.gz, with HOSTING.md inside.

@@ -17,7 +17,19 @@ install(CODE "
     message(STATUS \"Forging the show's data into ${KESTLE_FORGED_DATA}\")
     execute_process(COMMAND \"$<TARGET_FILE:kestle-forge>\" \"${KESTLE_FORGED_DATA}\" OUTPUT_QUIET
                     COMMAND_ERROR_IS_FATAL ANY)
-  endif()")
+  endif()
+  # The chapter lists that seeking needs, made by playing each program's whole show unseen.
+  foreach(program windowed fullscreen)
+    if(NOT EXISTS \"${KESTLE_FORGED_DATA}/chapters-\${program}.csv\")
+      set(fullscreen_option)
+      if(program STREQUAL fullscreen)
+        set(fullscreen_option --fullscreen)
+      endif()
+      message(STATUS \"Making the \${program} program's chapter list in ${KESTLE_FORGED_DATA}\")
+      execute_process(COMMAND \"$<TARGET_FILE:kestle-record>\" \"${KESTLE_FORGED_DATA}\" --chapters \${fullscreen_option}
+                              --data \"${KESTLE_FORGED_DATA}\" OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+  endforeach()")
 install(DIRECTORY "${KESTLE_FORGED_DATA}/" DESTINATION share/kestle2
         PATTERN "preview" EXCLUDE PATTERN "resources" EXCLUDE)
 install(FILES "${KESTLE_FORGED_DATA}/resources/icon.png" DESTINATION share/icons/hicolor/32x32/apps

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
+#include "runtime/scenes.h"
 #include "runtime/sound.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
@@ -158,6 +159,7 @@ void end_clone_scene()
 
 void run_clone_scene()
 {
+    enter_scene("cloning");
     reset_draw_target();
     clear_target(0);
     {

@@ -6,6 +6,7 @@
 #include "parts/cues.h"
 #include "parts/opening_part.h"
 #include "runtime/frame_pacing.h"
+#include "runtime/scenes.h"
 #include "runtime/show.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
@@ -142,6 +143,7 @@ void face_frame()
 
 void run_face_scene()
 {
+    enter_scene("face");
     reset_draw_target();
     clear_target(0);
     {

@@ -7,6 +7,7 @@
 #include "parts/planet_scan_part.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/random.h"
+#include "runtime/scenes.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
 #include "toolkit/graphics.h"
@@ -149,6 +150,7 @@ void globe_frame()
 
 void run_globe_scene()
 {
+    enter_scene("globe");
     while (stage == 0)
         run_frame(globe_frame);
 }

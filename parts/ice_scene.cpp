@@ -6,6 +6,7 @@
 #include "parts/opening_part.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/random.h"
+#include "runtime/scenes.h"
 #include "runtime/show.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
@@ -231,6 +232,7 @@ void ice_frame()
 
 void run_ice_scene()
 {
+    enter_scene("ice");
     reset_draw_target();
     clear_target(0);
     {

@@ -6,6 +6,7 @@
 #include "parts/cues.h"
 #include "parts/planet_scan_part.h"
 #include "parts/terminal_screens.h"
+#include "runtime/scenes.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
 #include "runtime/frame_pacing.h"
@@ -173,6 +174,7 @@ void landscape_scan_frame(std::span<const uint8_t> height_map)
 
 void run_landscape_scan()
 {
+    enter_scene("landscape scan");
     Block* map = load_cel("lands2.cel", planet_scan().palette);
     std::span<const uint8_t> height_map;
     if (map != nullptr)

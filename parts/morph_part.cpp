@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
+#include "runtime/scenes.h"
 #include "runtime/show.h"
 #include "runtime/sound.h"
 
@@ -199,6 +200,7 @@ void set_up_morph_part()
 
 void run_morph_sequence()
 {
+    enter_scene("morphs");
     start_morph();
     while (AMPGETPATTERN() < MORPH_END_ORDER) {
         if (show_program() == SHOW_WINDOWED) {

@@ -9,6 +9,7 @@
 #include "parts/cues.h"
 #include "platform/music.h"
 #include "runtime/frame_pacing.h"
+#include "runtime/scenes.h"
 #include "runtime/show.h"
 #include "runtime/sound.h"
 #include "runtime/stages.h"
@@ -246,6 +247,7 @@ void draw_title_frame()
 
 void run_title_scene()
 {
+    enter_scene("title");
     while (stage < 3)
         run_frame(draw_title_frame);
 }
@@ -319,6 +321,7 @@ void draw_logo_frame()
 
 void run_logo_scene()
 {
+    enter_scene("logo");
     while (stage < 5)
         run_frame(draw_logo_frame);
 }

@@ -8,6 +8,7 @@
 #include "formats/library.h"
 #include "parts/cues.h"
 #include "runtime/frame_pacing.h"
+#include "runtime/scenes.h"
 #include "runtime/show.h"
 #include "runtime/sound.h"
 #include "runtime/stages.h"
@@ -415,6 +416,7 @@ void tear_down_road_part()
 void run_road_part()
 {
     set_up_road_part();
+    enter_scene("road and credits");
     while (road.fade_level > 0)
         run_frame(draw_road_frame);
     tear_down_road_part();

@@ -4,6 +4,7 @@
 #include "parts/opening_part.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/random.h"
+#include "runtime/scenes.h"
 #include "runtime/show.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
@@ -218,6 +219,7 @@ void rubber_picture_frame()
 
 void run_rubber_picture_scene()
 {
+    enter_scene("rubber picture");
     {
         FrameLockGuard lock;
         start_rubber_picture_scene();

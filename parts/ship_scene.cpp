@@ -9,6 +9,7 @@
 #include "parts/planet_scan_part.h"
 #include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
+#include "runtime/scenes.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
 #include "toolkit/graphics.h"
@@ -327,6 +328,7 @@ void set_up_ship_scene()
 
 void run_ship_scene()
 {
+    enter_scene("ship fly-by");
     set_up_ship_scene();
     // The windowed program of its day slept 32 ms after each frame; the show's frame pacing stands in.
     while (stage == 0)

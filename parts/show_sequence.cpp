@@ -10,6 +10,7 @@
 #include "parts/road_part.h"
 #include "platform/thread_name.h"
 #include "runtime/random.h"
+#include "runtime/scenes.h"
 #include "runtime/show.h"
 #include "runtime/sound.h"
 #include "runtime/stages.h"
@@ -21,10 +22,21 @@ namespace {
 
 constexpr float START_LIGHT_SCALE = 64.0f;
 constexpr int START_VOLUME = 100;
+std::function<void(int part)> g_part_start_hook;
+
+void begin_part(int part, const char* thread_name)
+{
+    // The show thread carries the name of the part it plays, for whoever watches a long run.
+    name_this_thread(thread_name);
+    if (g_part_start_hook)
+        g_part_start_hook(part);
+    enter_show_part(part);
+}
 
 void run_animation_and_opening_part()
 {
-    name_this_thread("show-animation");
+    begin_part(1, "show-animation");
+    enter_scene("opening animation");
     play_animation("tavrik.fli");
     if (show_program() == SHOW_FULLSCREEN)
         start_module(OPENING_MODULE, 0);
@@ -78,6 +90,9 @@ void reset_show_state()
     road.palette = {};
     // The music's volume (the road part's finale leaves 0); nothing before the sound library starts.
     SDISetVolume(START_VOLUME);
+void set_part_start_hook(std::function<void(int part)> hook)
+{
+    g_part_start_hook = std::move(hook);
 }
 
 void run_show()
@@ -92,16 +107,15 @@ void run_show()
         run_animation_and_opening_part();
     else
         take_over_from_opening_part();
-    // The show thread carries the name of the part it plays, for whoever watches a long run.
     if (start <= 2) {
-        name_this_thread("show-morph");
+        begin_part(2, "show-morph");
         run_morph_part();
     }
     if (start <= 3) {
-        name_this_thread("show-planetscan");
+        begin_part(3, "show-planetscan");
         run_planet_scan_part();
     }
-    name_this_thread("show-road");
+    begin_part(4, "show-road");
     run_road_part();
     name_this_thread("show-end");
     if (show_program() == SHOW_FULLSCREEN)

@@ -2,6 +2,8 @@
 // (runtime/show.h). It sits above the parts; the programs and the recorder run it on their show thread.
 #pragma once
 
+#include <functional>
+
 // Runs the whole show once on the calling thread (the show thread): the full-screen program switches
 // the display into graphics first; at the end the full-screen program is back in text mode, the last
 // module is freed and the tick clock and sound are stopped (the programs print or show their closing
@@ -23,3 +25,8 @@ void reset_show_state();
 //   with the whole palette faded to black;
 // - palette slot 9, which the cloning scene reads: the wash-out turns it all white.
 void take_over_from_opening_part();
+
+// Called by run_show as each part begins, after the state the parts before it leave has been made (by
+// them or by take_over_from_opening_part) and before the part's own set-up; empty: none. A seek that
+// starts the show part-way sets there what a whole show has at that moment.
+void set_part_start_hook(std::function<void(int part)> hook);

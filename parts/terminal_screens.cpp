@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
+#include "runtime/scenes.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
 #include "toolkit/graphics.h"
@@ -125,6 +126,7 @@ void fade_terminal_out()
 
 void show_terminal_intro()
 {
+    enter_scene("terminal");
     {
         FrameLockGuard lock;
         put_terminal_picture("term2.gif");
@@ -137,6 +139,7 @@ void show_terminal_intro()
 
 void show_scanning()
 {
+    enter_scene("scanning");
     PlanetScanPart& p = planet_scan();
     reset_draw_target();
     clear_target(0);
@@ -149,6 +152,7 @@ void show_scanning()
 
 void show_scan_results()
 {
+    enter_scene("scan results");
     type_scan_results([] { return song_position(); });
     end_screen();
 }
@@ -167,6 +171,7 @@ void type_scan_results(const std::function<int()>& song)
 
 void show_capture_order()
 {
+    enter_scene("capture order");
     end_screen();
     reset_draw_target();
     clear_target(0);

@@ -8,6 +8,7 @@
 #include "parts/opening_part.h"
 #include "platform/clock.h"
 #include "runtime/frame_pacing.h"
+#include "runtime/scenes.h"
 #include "runtime/show.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
@@ -297,6 +298,7 @@ void trails_frame()
 
 void run_trails_scene()
 {
+    enter_scene("trails");
     {
         FrameLockGuard lock;
         start_trails_scene();

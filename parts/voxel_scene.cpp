@@ -4,6 +4,7 @@
 #include "parts/cues.h"
 #include "parts/opening_part.h"
 #include "platform/clock.h"
+#include "runtime/scenes.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
 #include "toolkit/graphics.h"
@@ -297,6 +298,7 @@ void render_voxel_frame()
 
 void run_voxel_scene()
 {
+    enter_scene("voxel landscape");
     // The retrace waits follow the show's clock: real time, or virtual time under test.
     VKTBASESetRetraceClock(clock_now_ms, clock_sleep_ms);
     start_voxel_scene();

@@ -24,6 +24,11 @@ struct VirtualClock {
     int next_follower_id = 1;
 };
 
+// Real time goes on from where virtual time stood at a hand-over: milliseconds added to the monotonic
+// clock's.
+std::atomic<int64_t> real_clock_offset_ms{0};
+std::atomic<InterruptionCheck> interruption_check{nullptr};
+
 // The pause of the show thread.
 struct ShowHold {
     std::mutex mutex;
@@ -103,18 +108,33 @@ void advance_virtual_time(uint32_t ms)
     clock.advancing = false;
 }
 
+int64_t steady_ms(std::chrono::steady_clock::time_point at)
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(at.time_since_epoch()).count();
+}
+
+// The show thread's interruption point.
+void check_for_interruption()
+{
+    const InterruptionCheck check = interruption_check.load();
+    if (check == nullptr || virtual_clock().advancing || std::this_thread::get_id() != show_hold().show_thread.load())
+        return;
+    check();
+}
+
 }  // namespace
 
 uint64_t clock_now_ms()
 {
     if (virtual_clock().on.load())
         return virtual_clock().now_ms.load();
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<uint64_t>(steady_ms(std::chrono::steady_clock::now()) + real_clock_offset_ms.load());
 }
 
 void clock_sleep_ms(uint32_t ms)
 {
+    check_for_interruption();
     wait_while_held();
     if (on_virtual_show_thread()) {
         if (ms > 0)  // a sleep of nothing is no pause between polls
@@ -126,10 +146,12 @@ void clock_sleep_ms(uint32_t ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
     wait_while_held();
+    check_for_interruption();
 }
 
 void clock_idle_poll()
 {
+    check_for_interruption();
     wait_while_held();
     if (on_virtual_show_thread()) {
         VirtualClock& clock = virtual_clock();
@@ -137,6 +159,7 @@ void clock_idle_poll()
             clock.longest_busy_poll_run = {clock.idle_polls_since_sleep, clock.now_ms.load()};
         advance_virtual_time(1);
     }
+    check_for_interruption();
 }
 
 BusyPollRun longest_busy_poll_run()
@@ -211,4 +234,23 @@ bool show_thread_waiting()
     ShowHold& hold = show_hold();
     std::lock_guard lock(hold.mutex);
     return hold.waiting;
+}
+
+void jump_virtual_clock(uint64_t ms)
+{
+    virtual_clock().now_ms.store(ms);
+}
+
+std::chrono::steady_clock::time_point hand_over_to_real_clock()
+{
+    VirtualClock& clock = virtual_clock();
+    const auto now = std::chrono::steady_clock::now();
+    real_clock_offset_ms.store(static_cast<int64_t>(clock.now_ms.load()) - steady_ms(now));
+    clock.on.store(false);
+    return now;
+}
+
+void set_interruption_check(InterruptionCheck check)
+{
+    interruption_check.store(check);
 }

@@ -9,6 +9,7 @@
 // a recorder) follows the virtual clock on the show thread, so a whole run is repeatable on one thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -54,3 +55,19 @@ void hold_show_thread();
 void release_show_thread();
 // True once the show thread waits in a held sleep or poll (it may still be finishing a frame before).
 bool show_thread_waiting();
+
+// ---- Seeking: a show started part-way plays under the virtual clock up to the moment, then goes on
+// in real time ----
+
+// Sets virtual time to ms without anything following it (a show that starts part-way begins at the time
+// its part begins in a whole show). Only on the show thread, before what follows the clock starts.
+void jump_virtual_clock(uint64_t ms);
+// Switches from virtual time to real time without a jump: clock_now_ms goes on from the virtual time
+// reached, counted on the monotonic clock from this moment, which it returns. Followers stay registered
+// but are no longer called; what followed virtual time moves to real time by its own hand-over.
+std::chrono::steady_clock::time_point hand_over_to_real_clock();
+
+// An interruption point: called on the show thread as each of its sleeps and polls begins and ends (not
+// inside a follower). It may throw, to unwind the show from wherever it waits (a seek does). Null: none.
+using InterruptionCheck = void (*)();
+void set_interruption_check(InterruptionCheck check);

@@ -57,12 +57,13 @@ void enter_single_key_mode(Console& c)
         std::signal(signal_number, restore_terminal_and_die);
 }
 
-int take_console_key(Console& c)
+// The next byte of standard input when one is there within wait_ms; -1 otherwise.
+int take_console_byte(Console& c, int wait_ms)
 {
     if (c.input_ended)
         return -1;
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, 0) <= 0)
+    if (poll(&input, 1, wait_ms) <= 0)
         return -1;
     unsigned char key = 0;
     ssize_t got = read(STDIN_FILENO, &key, 1);
@@ -71,6 +72,38 @@ int take_console_key(Console& c)
         return -1;
     }
     return key;
+}
+
+// A terminal sends Page Up, Page Down and Home as escape sequences: ESC [ 5 ~, ESC [ 6 ~, and
+// ESC [ H, ESC [ 1 ~, ESC [ 7 ~ or ESC O H. Another sequence is dropped; a lone escape is a key.
+constexpr int ESCAPE = 27;
+constexpr int SEQUENCE_WAIT_MS = 20;
+
+int take_console_key(Console& c)
+{
+    const int key = take_console_byte(c, 0);
+    if (key != ESCAPE)
+        return key;
+    const int second = take_console_byte(c, SEQUENCE_WAIT_MS);
+    if (second != '[' && second != 'O')
+        return second < 0 ? ESCAPE : -1;
+    const int third = take_console_byte(c, SEQUENCE_WAIT_MS);
+    if (third == 'H')
+        return KEY_HOME;
+    if (third < '0' || third > '9')
+        return -1;
+    int last = third;
+    while ((last >= '0' && last <= '9') || last == ';')
+        last = take_console_byte(c, SEQUENCE_WAIT_MS);
+    if (last != '~')
+        return -1;
+    switch (third) {
+    case '1':
+    case '7': return KEY_HOME;
+    case '5': return KEY_PAGE_UP;
+    case '6': return KEY_PAGE_DOWN;
+    default: return -1;
+    }
 }
 
 int take_window_key()
@@ -84,6 +117,12 @@ int take_window_key()
         SDL_Keycode key = event.key.keysym.sym;
         if (key > 0 && key < 128)
             return static_cast<int>(key);
+        if (key == SDLK_PAGEUP)
+            return KEY_PAGE_UP;
+        if (key == SDLK_PAGEDOWN)
+            return KEY_PAGE_DOWN;
+        if (key == SDLK_HOME)
+            return KEY_HOME;
     }
     return -1;
 }

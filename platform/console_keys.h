@@ -2,6 +2,11 @@
 // into the full-screen window, read as one stream of characters.
 #pragma once
 
+// Keys that are no character: read_key gives these codes (the PC's scan codes above 0x100).
+constexpr int KEY_HOME = 0x147;
+constexpr int KEY_PAGE_UP = 0x149;
+constexpr int KEY_PAGE_DOWN = 0x151;
+
 // Puts a terminal on standard input into single-key mode without echo (restored when the process
 // ends) and readies the event queue on which the full-screen window's keys arrive.
 void open_console_keys();

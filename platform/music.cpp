@@ -43,6 +43,7 @@ struct Library {
     uint64_t offline_frames = 0;   // offline: frames rendered so far
     int offline_latency_ms = 0;    // offline: music rendered ahead of what is heard, as a device's buffers hold it
     std::vector<int16_t> offline_buffer;
+    bool fast_offline = false;  // offline: mixing without interpolation (a seek's fast-forward)
     MusicSink sink;
 };
 
@@ -230,7 +231,7 @@ uint64_t heard_frame_locked(int rate)
     if (heard.offline)
         return heard.filled_to > heard.offline_lead ? heard.filled_to - heard.offline_lead : 0;
     if (!heard.anchored)
-        return 0;
+        return heard.heard_floor;
     double on_line = frames_since(heard.line_start, std::chrono::steady_clock::now(), rate);
     uint64_t h = on_line <= 0 ? 0 : std::min(static_cast<uint64_t>(on_line), heard.filled_to);
     heard.heard_floor = std::max(heard.heard_floor, h);
@@ -300,6 +301,24 @@ int64_t thread_cpu_ns()
 
 // ---- offline output under the virtual clock ----
 
+// fill_output without the clocks it reads for the real output's line and statistics: offline, what is
+// heard is what has been rendered, and a fast-forward makes many small steps.
+void fill_offline(int16_t* samples, int frames)
+{
+    uint64_t first;
+    {
+        std::lock_guard lock(player.mutex);
+        first = player.rendered;
+        render_locked(samples, frames);
+    }
+    {
+        std::lock_guard lock(heard.mutex);
+        heard.filled_to = first + static_cast<uint64_t>(frames);
+    }
+    stats.buffers.fetch_add(1);
+    stats.frames.fetch_add(static_cast<uint64_t>(frames));
+}
+
 void render_offline_until(uint64_t now_ms)
 {
     const OutputFormat& format = library.format;
@@ -307,7 +326,7 @@ void render_offline_until(uint64_t now_ms)
     while (library.offline_frames < target) {
         int frames = static_cast<int>(std::min<uint64_t>(target - library.offline_frames, 4096));
         library.offline_buffer.resize(static_cast<size_t>(frames) * format.channels);
-        fill_output(library.offline_buffer.data(), frames);
+        fill_offline(library.offline_buffer.data(), frames);
         library.offline_frames += static_cast<uint64_t>(frames);
         if (library.sink)
             library.sink(library.offline_buffer, format.channels, format.rate);
@@ -525,7 +544,8 @@ void AMPPLAYMODULE(MusicModule* module, int options)
         decoder.set_position_order_row(0, 0);
     module->decoder->played = true;
     decoder.set_repeat_count((options & 1) != 0 ? -1 : 0);
-    decoder.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, library.quality != 0 ? 0 : 1);
+    decoder.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH,
+                             library.fast_offline ? 1 : library.quality != 0 ? 0 : 1);
     player.module = module;
     restart_heard(decoder_position(*module->decoder));
 }
@@ -631,4 +651,84 @@ MusicOutputStats music_output_stats()
     out.render_cpu_seconds = static_cast<double>(stats.render_cpu_ns.load()) * 1e-9;
     out.frames = stats.frames.load();
     return out;
+}
+
+// ---- seeking ----
+
+namespace {
+
+void apply_interpolation_locked()
+{
+    if (player.module == nullptr)
+        return;
+    const int length = library.fast_offline ? 1 : library.quality != 0 ? 0 : 1;
+    player.module->decoder->module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, length);
+}
+
+}  // namespace
+
+OfflineMusicOrigin offline_music_origin()
+{
+    if (library.output != Output::offline || !library.output_running)
+        return {};
+    return {true, library.output_start_ms};
+}
+
+void set_offline_music_origin(uint64_t start_ms)
+{
+    if (library.output != Output::offline || !library.output_running)
+        return;
+    const uint64_t now = clock_now_ms();
+    start_ms = std::min(start_ms, now);
+    const uint64_t frames = (now - start_ms) * static_cast<uint64_t>(library.format.rate) / 1000;
+    library.output_start_ms = start_ms;
+    library.offline_frames = frames;
+    {
+        std::lock_guard lock(player.mutex);
+        player.rendered = frames;
+    }
+    std::lock_guard lock(heard.mutex);
+    heard.filled_to = frames;
+    // What played before is forgotten: the position is the last one noted, from this frame on.
+    const Stamp last = heard.stamps[(heard.first + heard.count - 1) % heard.stamps.size()];
+    heard.first = 0;
+    heard.count = 1;
+    heard.stamps[0] = Stamp{frames, last.position};
+}
+
+void set_fast_offline_mixing(bool fast)
+{
+    std::lock_guard lock(player.mutex);
+    library.fast_offline = fast;
+    apply_interpolation_locked();
+}
+
+bool move_music_to_real_output(bool audible)
+{
+    if (library.output != Output::offline || !library.output_running)
+        return false;
+    unfollow_virtual_clock(library.follower);
+    library.output_running = false;
+    {
+        std::lock_guard lock(player.mutex);
+        library.fast_offline = false;
+        apply_interpolation_locked();
+    }
+    {
+        // Heard from here on by the real output's line, which begins at the frame reached.
+        std::lock_guard lock(heard.mutex);
+        heard.offline = false;
+        heard.anchored = false;
+        heard.heard_floor = heard.filled_to;
+    }
+    OutputFormat format = library.format;
+    if (audible && open_audio_device(format, false)) {
+        library.output = Output::device;
+        start_audio_device();
+    } else {
+        library.output = Output::silent;
+        start_silent_output(library.format);
+    }
+    library.output_running = true;
+    return true;
 }

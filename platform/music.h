@@ -103,3 +103,24 @@ struct MusicOutputStats {
     uint64_t frames = 0;        // frames output so far
 };
 MusicOutputStats music_output_stats();
+
+// ---- Seeking: a show started part-way under the virtual clock, then handed over to real time ----
+
+// Where the output under the virtual clock began (virtual ms), and whether it runs.
+struct OfflineMusicOrigin {
+    bool running = false;
+    uint64_t start_ms = 0;
+};
+OfflineMusicOrigin offline_music_origin();
+// Moves the origin of the running output under the virtual clock to start_ms (not after now), as if it
+// had run since: frames are counted from there, so that rows land on the same frames as in a whole show
+// whose output began then.
+void set_offline_music_origin(uint64_t start_ms);
+// Mixing without interpolation while a seek fast-forwards (the rows come at the same frames: only the
+// sound differs, and nobody hears it); off again at the hand-over.
+void set_fast_offline_mixing(bool fast);
+// The hand-over to real time: the output under the virtual clock stops and the same module goes on,
+// from the same frame, through the audio device at the same format (audible) or silent output (not
+// audible, or no device takes the format). Call right after the clock seam has gone real. False when
+// no output under the virtual clock runs.
+bool move_music_to_real_output(bool audible);

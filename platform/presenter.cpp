@@ -33,6 +33,8 @@ bool stage_frame(Presenter& p, const uint8_t* screen)
     for (int i = 0; i < 256; ++i)
         table[i] = p.colours[i].load(std::memory_order_relaxed);
     std::lock_guard lock(p.staging_lock);
+    if (p.held)
+        return false;
     expand_indices(screen, SCREEN_PIXELS, table, p.staging.data());
     bool was_taken = !p.staging_fresh;
     p.staging_fresh = true;
@@ -46,5 +48,42 @@ bool take_staged_frame(Presenter& p, const std::function<void(const uint32_t* im
         return false;
     upload(p.staging.data());
     p.staging_fresh = false;
+    return true;
+}
+
+void hold_presented_picture(Presenter& p, bool hold, const SeekNote& note)
+{
+    std::lock_guard lock(p.staging_lock);
+    p.held = hold;
+    p.note = note;
+}
+
+bool picture_held(Presenter& p)
+{
+    std::lock_guard lock(p.staging_lock);
+    return p.held;
+}
+
+bool stage_picture(Presenter& p, const uint8_t* pixels, const Palette& palette)
+{
+    ColourTable table;
+    for (int i = 0; i < 256; ++i)
+        table[i] = widen_colour(palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]);
+    std::lock_guard lock(p.staging_lock);
+    expand_indices(pixels, SCREEN_PIXELS, table, p.staging.data());
+    bool was_taken = !p.staging_fresh;
+    p.staging_fresh = true;
+    return was_taken;
+}
+
+bool take_picture_to_show(Presenter& p, std::array<uint32_t, SCREEN_PIXELS>& image)
+{
+    std::lock_guard lock(p.staging_lock);
+    if (!p.staging_fresh && !p.held)
+        return false;
+    image = p.staging;
+    p.staging_fresh = false;
+    if (p.held)
+        draw_seek_note(image.data(), p.note);
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/indexed_image.h"
+#include "platform/seek_note.h"
 #include "toolkit/palette.h"
 
 #include <array>
@@ -20,6 +21,10 @@ struct Presenter {
     std::mutex staging_lock;
     std::array<uint32_t, SCREEN_PIXELS> staging{};  // guarded by staging_lock
     bool staging_fresh = false;                     // a staged image the window thread has not taken yet
+    // A seek fast-forwarding: the staged image stays (the blit thread stages nothing) and the window
+    // shows it with the note. Guarded by staging_lock.
+    bool held = false;
+    SeekNote note;
 };
 
 // The program's one presenter (the palette hook has no context argument).
@@ -34,6 +39,16 @@ void windowed_palette_hook(int start, int end, const Palette& palette);
 // Blit thread: expands the 320 x 200 screen through the current colours into the staging image. True when
 // the window thread had taken the previous image, so that it needs to be told about this one.
 bool stage_frame(Presenter& p, const uint8_t* screen);
+// Holding the picture on show with a note under it (hold), or showing the screen again; any thread.
+void hold_presented_picture(Presenter& p, bool hold, const SeekNote& note);
+bool picture_held(Presenter& p);
+// Stages a picture given with its own palette (the picture at a seek's moment), as the blit thread
+// stages the screen. True when the window thread had taken the previous image.
+bool stage_picture(Presenter& p, const uint8_t* pixels, const Palette& palette);
+// Window thread: the image to show now, into `image`: the staged one, with the note while held. False
+// when nothing new is to be shown (no fresh image and not held).
+bool take_picture_to_show(Presenter& p, std::array<uint32_t, SCREEN_PIXELS>& image);
+
 // Window thread: when a staged image is waiting, hands it to upload (under the staging lock) and
 // returns true.
 bool take_staged_frame(Presenter& p, const std::function<void(const uint32_t* image)>& upload);

@@ -146,3 +146,13 @@ bool show_thread_waiting()
 {
     return page_clock().waiting;
 }
+
+// Seeking needs the virtual clock, which the page has not: a show in the page plays from its start.
+void jump_virtual_clock(uint64_t /*ms*/) {}
+
+std::chrono::steady_clock::time_point hand_over_to_real_clock()
+{
+    return std::chrono::steady_clock::now();
+}
+
+void set_interruption_check(InterruptionCheck /*check*/) {}

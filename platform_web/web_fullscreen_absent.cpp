@@ -32,3 +32,13 @@ void OUTP8(uint16_t /*port*/, uint16_t /*value*/) {}
 void VKTBASESetRetraceClock(uint64_t (*/*now_ms*/)(void), void (*/*sleep_ms*/)(uint32_t ms)) {}
 
 void OUTP16(uint16_t /*port*/, uint16_t /*value*/) {}
+
+void VKTBASEScanOut(uint8_t* indices, uint8_t* palette)
+{
+    for (int i = 0; indices != nullptr && i < 64000; ++i)
+        indices[i] = 0;
+    for (int i = 0; palette != nullptr && i < 768; ++i)
+        palette[i] = 0;
+}
+
+void VKTBASEHoldPicture(int /*hold*/, const uint8_t* /*mask*/, int /*permille*/) {}

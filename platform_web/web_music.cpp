@@ -232,3 +232,19 @@ MusicOutputStats music_output_stats()
     stats.latency_ms = page_music_latency_ms();
     return stats;
 }
+
+// Seeking plays a part unseen under the virtual clock, which the page has not (its clock is the
+// browser's): there is no output under the virtual clock to move.
+OfflineMusicOrigin offline_music_origin()
+{
+    return {};
+}
+
+void set_offline_music_origin(uint64_t /*start_ms*/) {}
+
+void set_fast_offline_mixing(bool /*fast*/) {}
+
+bool move_music_to_real_output(bool /*audible*/)
+{
+    return false;
+}

@@ -11,3 +11,5 @@ constexpr uint32_t RANDOM_START_SEED = 1;
 void seed_random(uint32_t seed);
 // The next integer of the sequence, 0..RANDOM_MAX.
 int random_integer();
+// Where the sequence stands: seed_random(random_state()) goes on from here.
+uint32_t random_state();

@@ -17,6 +17,7 @@ constexpr uint8_t AMPLIFICATION_AUTO = 1;
 constexpr uint32_t DART_BUFFER_BYTES = 4096;
 
 bool g_muted = false;
+bool g_quiet = false;
 
 SdiStartOutputFunction sdi_start_output = nullptr;
 SdiSetVolumeFunction sdi_set_volume = nullptr;
@@ -40,6 +41,13 @@ void say(const std::string& text)
 {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
+}
+
+// A report of what started, which a quiet start leaves out.
+void report(const std::string& text)
+{
+    if (!g_quiet)
+        say(text);
 }
 
 [[noreturn]] void end_process(int code)
@@ -123,11 +131,11 @@ void start_fullscreen_sound()
         format.sample_size = SAMPLE_SIZE_8_BIT;
         init_driver(format, DRIVER_NOSOUND, true, 0);
         if (!g_muted)
-            say("\n\nFor audio support, Kestle/2 requires an available soundcard, MMPM/2,\nand Direct Audio Real "
+            report("\n\nFor audio support, Kestle/2 requires an available soundcard, MMPM/2,\nand Direct Audio Real "
                 "Time. The later is a feature of OS/2 Warp 4.0 or above.");
         driver = DRIVER_NOSOUND;
     }
-    say(driver_report(driver, format, AMPLIFICATION_AUTO));
+    report(driver_report(driver, format, AMPLIFICATION_AUTO));
     start_output();
 }
 
@@ -136,6 +144,16 @@ void start_fullscreen_sound()
 void set_sound_muted(bool muted)
 {
     g_muted = muted;
+}
+
+bool sound_muted()
+{
+    return g_muted;
+}
+
+void set_sound_reports_quiet(bool quiet)
+{
+    g_quiet = quiet;
 }
 
 void start_fullscreen_timer()
@@ -147,7 +165,7 @@ void start_fullscreen_timer()
         read_key();
         end_process(2);
     }
-    say("\n\nHigh resolution timer driver initialized.");
+    report("\n\nHigh resolution timer driver initialized.");
     ticking_flag = 1;
     timer_start_periodic(TICK_PERIOD_UNITS, post_tick_while_ticking);
 }

@@ -17,6 +17,10 @@ void start_fullscreen_timer();
 // Silent sound (the user's choice): start_sound takes the silent output, which keeps the music's
 // position and so the show's timing, without trying the audio device.
 void set_sound_muted(bool muted);
+bool sound_muted();
+// Quiet: the full-screen program's console reports of the timer and the driver are not printed (a seek
+// starts them again while the show is on screen).
+void set_sound_reports_quiet(bool quiet);
 
 // Starts sound for the running program (show_program()), with its messages, fallbacks and exit codes.
 // The windowed program also starts the tick clock here and then plays "MIXOLOG.MTM".

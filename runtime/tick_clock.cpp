@@ -230,3 +230,35 @@ int64_t ticks_posted()
 {
     return ticks_posted_in_all.load();
 }
+
+TickPhase virtual_tick_phase()
+{
+    for (const std::shared_ptr<PeriodicTimer>& record : timer.periodic_list)
+        if (record->follower != 0)
+            return {record->next_deadline_ms, record->accumulator};
+    return {};
+}
+
+void set_virtual_tick_phase(const TickPhase& phase)
+{
+    for (const std::shared_ptr<PeriodicTimer>& record : timer.periodic_list) {
+        if (record->follower == 0)
+            continue;
+        record->next_deadline_ms = phase.deadline_ms;
+        record->accumulator = phase.accumulator;
+    }
+}
+
+void move_tick_clock_to_real_time(std::chrono::steady_clock::time_point deadline_steady)
+{
+    for (const std::shared_ptr<PeriodicTimer>& record : timer.periodic_list) {
+        if (record->follower == 0)
+            continue;
+        unfollow_virtual_clock(record->follower);
+        record->follower = 0;
+        // The thread's first wait ends at the previous deadline plus one wait.
+        record->schedule.deadline = deadline_steady - std::chrono::milliseconds(record->wait);
+        record->schedule.started = true;
+        start_tick_thread(record);
+    }
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 // The tick period in units of the PC timer clock of 1,193,180 Hz (15.6246 ms).
@@ -39,3 +40,17 @@ void post_tick();
 void post_tick_while_ticking();
 // 1 while the full-screen program's ticks are posted, 0 while it is paused (written by the keyboard thread).
 extern std::atomic<int32_t> ticking_flag;
+
+// The phase of the tick clock under the virtual clock: the end of its current 15 ms wait and the
+// milliseconds of waits not yet turned into ticks. A show started part-way (seeking) sets the phase a
+// whole run has there, so that its ticks come at the same moments. deadline_ms 0: no tick clock runs.
+struct TickPhase {
+    uint64_t deadline_ms = 0;
+    float accumulator = 0;
+};
+TickPhase virtual_tick_phase();
+void set_virtual_tick_phase(const TickPhase& phase);
+// The hand-over from virtual to real time (seeking): the tick clock, which followed virtual time, goes on
+// as a tick thread whose next wait ends when the virtual one would have, `deadline_steady` on the
+// monotonic clock, with the same accumulator. Call right after the clock seam has gone real.
+void move_tick_clock_to_real_time(std::chrono::steady_clock::time_point deadline_steady);

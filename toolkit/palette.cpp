@@ -22,6 +22,8 @@ int end_byte(int end) { return end * 3 + 3; }
 
 void set_palette_hook(PaletteHook hook) { g_palette_hook = hook; }
 
+PaletteHook palette_hook() { return g_palette_hook; }
+
 void set_palette_range(int start, int end, const Palette& palette)
 {
     switch (video_type()) {

@@ -10,6 +10,7 @@ using Palette = std::array<uint8_t, 768>;
 using PaletteHook = void (*)(int start, int end, const Palette& palette);
 
 void set_palette_hook(PaletteHook hook);
+PaletteHook palette_hook();
 void set_palette_range(int start, int end, const Palette& palette);
 void read_palette_range(int start, int end, Palette& palette);
 void set_rgb(int index, uint8_t red, uint8_t green, uint8_t blue, Palette& palette);

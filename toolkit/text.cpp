@@ -92,6 +92,31 @@ void set_text_cursor(int16_t x, int16_t y)
 
 // A glyph whose header lies outside the font draws nothing and advances 0; one whose bitmap runs past the
 // end of the font draws nothing but still advances by its stored width.
+int text_mask(const Font& font, const char* text, uint8_t* mask, int mask_width, int mask_height)
+{
+    int x = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        const uint8_t code = static_cast<uint8_t>(*c);
+        const long long glyph = code < 128 ? find_glyph(font, code) : -1;
+        if (glyph < 0)
+            continue;
+        const int width = read_int16(font.bytes, glyph);
+        const int height = read_int16(font.bytes, glyph + 2);
+        const int row_bytes = (width + 7) / 8;
+        if (width <= 0 || height <= 0 || !in_font(font, glyph + GLYPH_HEADER_SIZE, 1LL * height * row_bytes)) {
+            x += std::max(width, 0);
+            continue;
+        }
+        const uint8_t* bitmap = font.bytes.data() + glyph + GLYPH_HEADER_SIZE;
+        for (int row = 0; row < std::min(height, mask_height); ++row)
+            for (int i = 0; i < width && x + i < mask_width; ++i)
+                if ((bitmap[row * row_bytes + (i >> 3)] << (i & 7)) & 0x80)
+                    mask[static_cast<ptrdiff_t>(row) * mask_width + x + i] = 1;
+        x += width;
+    }
+    return x;
+}
+
 int16_t draw_char(uint8_t code, int16_t x, int16_t y, const Font* font)
 {
     if (code >= 128 || !font)

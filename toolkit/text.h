@@ -31,3 +31,6 @@ int print_text(int16_t x, int16_t y, const Font* font, const char* format, ...)
 // for hold_ms (a sleep of the clock seam; none by default) and restores what was under it: the target is
 // as it was when the call returns.
 void flash_text_cursor(uint32_t hold_ms = 0);
+// The text's glyphs as 1s in a mask of mask_width x mask_height bytes (row by row, from its top left
+// corner), touching no drawing state: for a note that another thread shows. Returns the text's width.
+int text_mask(const Font& font, const char* text, uint8_t* mask, int mask_width, int mask_height);

@@ -3,6 +3,7 @@
 #include "platform/indexed_image.h"
 #include "platform/png/screenshot.h"
 #include "platform/render_pacing.h"
+#include "platform/seek_note.h"
 #include "vktbase/display_state.h"
 
 #include <SDL.h>
@@ -13,6 +14,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <errno.h>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -46,6 +48,19 @@ int window_to_screen(int position, int extent, int pixels)
     if (extent <= 0)
         return 0;
     return std::clamp(position * pixels / extent, 0, pixels - 1);
+}
+
+// The held picture's note, set by any thread, read by the scan-out at each refresh.
+struct Hold {
+    std::mutex lock;
+    bool held = false;
+    SeekNote note;
+};
+
+Hold& hold_state()
+{
+    static Hold* state = new Hold;  // never destroyed, as the scan-out state
+    return *state;
 }
 
 ScanOut& scan_out()
@@ -278,7 +293,8 @@ void scan_out_thread(ScanOut& state)
         state.report_start(ok);
         const DisplayState& display = display_state();
         std::vector<uint8_t> indices(static_cast<size_t>(VGA_WIDTH) * VGA_HEIGHT);
-        std::vector<uint32_t> image(static_cast<size_t>(display.width) * display.height);
+        std::vector<uint32_t> image(static_cast<size_t>(display.width) * display.height, 0xFF000000u);
+        std::vector<uint32_t> shown;  // the held picture with its note
         LockService lock_service;
         bool screenshot_wanted = false;
         while (ok && state.running.load()) {
@@ -290,8 +306,19 @@ void scan_out_thread(ScanOut& state)
             serve_mouse_warp(window);
             serve_screen_lock(window, lock_service);
             if (!lock_service.released) {
-                expand_video_memory(indices, image);
-                present(window, image);
+                bool held = false;
+                {
+                    Hold& hold = hold_state();
+                    std::lock_guard lock(hold.lock);
+                    held = hold.held && image.size() == static_cast<size_t>(SCREEN_PIXELS);
+                    if (held) {
+                        shown = image;
+                        draw_seek_note(shown.data(), hold.note);
+                    }
+                }
+                if (!held)
+                    expand_video_memory(indices, image);
+                present(window, held ? shown : image);
                 // Screenshots are of the 320 x 200 picture; the modes above it have none.
                 bool vga_picture = image.size() == static_cast<size_t>(VGA_WIDTH) * VGA_HEIGHT;
                 if (std::exchange(screenshot_wanted, false) && vga_picture)
@@ -305,6 +332,18 @@ void scan_out_thread(ScanOut& state)
 }
 
 }  // namespace
+
+void hold_scan_out_picture(bool hold, const uint8_t* mask, int permille)
+{
+    Hold& state = hold_state();
+    std::lock_guard lock(state.lock);
+    state.held = hold;
+    if (mask != nullptr)
+        state.note.mask.assign(mask, mask + static_cast<size_t>(SEEK_NOTE_WIDTH) * SEEK_NOTE_HEIGHT);
+    else if (!hold)
+        state.note.mask.clear();
+    state.note.permille = permille;
+}
 
 bool start_scan_out()
 {

@@ -3,10 +3,15 @@
 // pumps the window's events, leaving key presses and quit requests in SDL's queue for the program.
 #pragma once
 
+#include <cstdint>
+
 // Starts the thread and waits until its window is up; false (thread ended) when no window could be opened.
 bool start_scan_out();
 // Stops the thread, which closes the window and leaves SDL video.
 void stop_scan_out();
+
+// Holding the picture with a note under it (VKTBASEHoldPicture); any thread.
+void hold_scan_out_picture(bool hold, const uint8_t* mask, int permille);
 
 #include "vktbase/svga_modes.h"
 

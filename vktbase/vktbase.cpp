@@ -326,6 +326,11 @@ VKTBASE_API void VKTBASESetRetraceClock(uint64_t (*now_ms)(void), void (*sleep_m
     g_retrace_sleep_ms = sleep_ms ? sleep_ms : monotonic_sleep_ms;
 }
 
+VKTBASE_API void VKTBASEHoldPicture(int hold, const uint8_t* mask, int permille)
+{
+    hold_scan_out_picture(hold != 0, mask, permille);
+}
+
 VKTBASE_API void VKTBASEScanOut(uint8_t* indices, uint8_t* palette)
 {
     DisplayState& display = display_state();

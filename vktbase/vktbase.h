@@ -60,3 +60,8 @@ VKTBASE_API void VKTBASESetRetraceClock(uint64_t (*now_ms)(void), void (*sleep_m
 // bytes of the DAC (6-bit components; all 0 while the attribute controller blanks the display). For
 // recorders and tests; the size of the picture is the size of the mode set last.
 VKTBASE_API void VKTBASEScanOut(uint8_t* indices, uint8_t* palette);
+// Holding the picture (a seek fast-forwarding while the show draws on unseen): with hold 1 the display
+// keeps the picture it shows, black when it showed none yet, with a dark band across its bottom holding
+// `mask` (320 x 12 bytes, 1 where the note's text is; null: no text) and a bar `permille` of the way
+// across. Called again to change the note; hold 0 shows video memory again.
+VKTBASE_API void VKTBASEHoldPicture(int hold, const uint8_t* mask, int permille);

@@ -1,5 +1,6 @@
 #include "frontends/common/options.h"
 
+#include "runtime/chapters.h"
 #include "runtime/sound.h"
 
 #include <unistd.h>
@@ -21,6 +22,7 @@ const char* const WINDOWED_HELP =
     "  --data DIR           where the show's data files are (default: $KESTLE_DATA, else the\n"
     "                       current folder, else the installed data)\n"
     "  --part N             start at part N (1-4); only part 1 plays the opening animation\n"
+    "  --at MM:SS           start at that moment of the show (MM:SS.s for tenths)\n"
     "  --mute               no sound; the show keeps its timing\n"
     "  --fullscreen         start full screen (needs the game-server plug-in)\n"
     "  --scale N            window of N x (320 x 200) pixels (1-16)\n"
@@ -34,6 +36,8 @@ const char* const WINDOWED_HELP =
     "  F12                  write a screenshot, kestle0001.png ..., into the folder the\n"
     "                       program was started from\n"
     "  Alt+Enter            full screen and back (with the game-server plug-in)\n"
+    "  Page Down, Page Up   the next or previous scene\n"
+    "  Home                 the start of the show\n"
     "  Escape               close the window\n";
 
 const char* const FULLSCREEN_HELP =
@@ -44,6 +48,7 @@ const char* const FULLSCREEN_HELP =
     "  --data DIR           where the show's data files are (default: $KESTLE_DATA, else the\n"
     "                       current folder, else the installed data)\n"
     "  --part N             start at part N (1-4); only part 1 plays the opening animation\n"
+    "  --at MM:SS           start at that moment of the show (MM:SS.s for tenths)\n"
     "  --mute               no sound; the show keeps its timing\n"
     "  --help               show this help and end\n"
     "  --version            show the version and end\n"
@@ -52,6 +57,8 @@ const char* const FULLSCREEN_HELP =
     "  P                    pause the show (picture, music and clock)\n"
     "  R                    resume it\n"
     "  Q                    quit\n"
+    "  Page Down, Page Up   the next or previous scene\n"
+    "  Home                 the start of the show\n"
     "  F12                  write a screenshot, kestle0001.png ..., into the folder the\n"
     "                       program was started from\n";
 
@@ -66,7 +73,7 @@ constexpr OptionKind OPTIONS[] = {
     {"--help", false, false},      {"--version", false, false},  {"--data", true, false},
     {"--part", true, false},       {"--mute", false, false},     {"--fullscreen", false, true},
     {"--scale", true, true},       {"--aspect", true, true},     {"--scanlines", false, true},
-    {"--no-dialog", false, true},
+    {"--no-dialog", false, true},  {"--at", true, false},
 };
 
 const OptionKind* find_option(std::string_view name, ShowProgram program)
@@ -112,6 +119,11 @@ std::optional<std::string> apply(ProgramOptions& options, std::string_view name,
         if (!part)
             return "--part needs a part number from 1 to 4, not '" + std::string(value) + "'";
         options.start_part = *part;
+    } else if (name == "--at") {
+        std::optional<uint64_t> moment = parse_moment(value);
+        if (!moment)
+            return "--at needs a moment of the show, MM:SS or MM:SS.s, not '" + std::string(value) + "'";
+        options.at_ms = *moment;
     } else if (name == "--scale") {
         std::optional<int> scale = whole_number(value, 1, LARGEST_SCALE);
         if (!scale)

@@ -4,6 +4,7 @@
 
 #include "runtime/show.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -18,6 +19,7 @@ enum class PixelAspect {
 struct ProgramOptions {
     std::optional<std::string> data_folder;    // --data DIR
     int start_part = 1;                        // --part N, 1-4
+    std::optional<uint64_t> at_ms;             // --at MM:SS: the moment of the show to start at
     bool mute = false;                         // --mute
     // The windowed program only.
     bool fullscreen = false;                   // --fullscreen

@@ -1,6 +1,7 @@
 #include "frontends/fullscreen/keyboard_thread.h"
 
 #include "frontends/fullscreen/show_pause.h"
+#include "parts/show_seek.h"
 #include "platform/console_keys.h"
 #include "platform/music.h"
 #include "runtime/tick_clock.h"
@@ -56,7 +57,7 @@ void keyboard_loop()
 
 void handle_key(int key)
 {
-    switch (std::toupper(key)) {
+    switch (key < 128 ? std::toupper(key) : key) {
     case 'P':
         pause_show();
         break;
@@ -65,6 +66,15 @@ void handle_key(int key)
         break;
     case 'Q':
         quit_show();
+    case KEY_PAGE_DOWN:
+        request_seek_by_chapter(1);
+        break;
+    case KEY_PAGE_UP:
+        request_seek_by_chapter(-1);
+        break;
+    case KEY_HOME:
+        request_seek(0);
+        break;
     default:
         break;
     }

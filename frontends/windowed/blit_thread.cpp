@@ -23,6 +23,11 @@ void wake_window_thread()
 void blit_loop(const uint8_t* screen, const std::atomic<bool>& quit)
 {
     while (!quit.load()) {
+        // A seek fast-forwarding: the picture on show stays, and the show thread has the lock to itself.
+        if (picture_held(presenter())) {
+            std::this_thread::sleep_for(BLIT_SLEEP);
+            continue;
+        }
         bool wake;
         {
             // A loading phase holds the frame lock for seconds: the wait looks at the quit flag meanwhile.

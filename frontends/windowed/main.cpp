@@ -5,6 +5,7 @@
 #include "frontends/windowed/blit_thread.h"
 #include "frontends/windowed/game_server.h"
 #include "frontends/windowed/main_window.h"
+#include "parts/show_seek.h"
 #include "parts/show_sequence.h"
 #include "platform/indexed_image.h"
 #include "platform/presenter.h"
@@ -21,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -62,10 +64,30 @@ void show_closing_text()
     draw_closing_text();
 }
 
-void demo_thread()
+// A seek holds the picture on show with its note while it fast-forwards, and stages the picture at the
+// moment when it arrives.
+void present_seek(const SeekReport& report)
+{
+    Presenter& p = presenter();
+    if (report.event == SeekEvent::arrived) {
+        stage_picture(p, report.pixels, *report.palette);
+        hold_presented_picture(p, false, {});
+    } else {
+        SeekNote note;
+        if (report.note_mask != nullptr)
+            note.mask.assign(report.note_mask, report.note_mask + SEEK_NOTE_WIDTH * SEEK_NOTE_HEIGHT);
+        note.permille = static_cast<int>(report.fraction * 1000);
+        hold_presented_picture(p, true, note);
+    }
+    SDL_Event event{};
+    event.type = frame_ready_event();
+    SDL_PushEvent(&event);
+}
+
+void demo_thread(uint64_t start_ms)
 {
     lower_thread_priority(DEMO_THREAD_PRIORITY_DROP);
-    run_show();
+    play_show(start_ms);
     show_closing_text();
 }
 
@@ -103,7 +125,11 @@ int main(int argc, char** argv)
     on_exit(end_at_once, nullptr);
 
     set_text_color(15);
-    std::thread(demo_thread).detach();  // ends with the process when the window closes first
+    std::string problem;
+    if (!load_show_chapters(SHOW_WINDOWED, problem) && options.at_ms)
+        std::fprintf(stderr, "dkestle: cannot seek: %s\n", problem.c_str());
+    set_seek_reporter(present_seek);
+    std::thread(demo_thread, options.at_ms.value_or(0)).detach();  // ends with the process when the window closes first
     BlitThread blit(g_screen);
 
     run_message_loop(window);

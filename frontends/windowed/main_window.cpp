@@ -1,6 +1,7 @@
 #include "frontends/windowed/main_window.h"
 
 #include "frontends/windowed/resources.h"
+#include "parts/show_seek.h"
 #include "platform/indexed_image.h"
 #include "platform/presenter.h"
 #include "platform/png/screenshot.h"
@@ -45,9 +46,9 @@ void draw_scanlines(const MainWindow& w, const ScreenRect& picture)
 
 void present(const MainWindow& w)
 {
-    take_staged_frame(presenter(), [&](const uint32_t* image) {
-        SDL_UpdateTexture(w.texture, nullptr, image, SCREEN_WIDTH * static_cast<int>(sizeof(uint32_t)));
-    });
+    static std::array<uint32_t, SCREEN_PIXELS> image;  // the window thread's own
+    if (take_picture_to_show(presenter(), image))
+        SDL_UpdateTexture(w.texture, nullptr, image.data(), SCREEN_WIDTH * static_cast<int>(sizeof(uint32_t)));
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(w.renderer, &width, &height);
     const bool fullscreen = (SDL_GetWindowFlags(w.window) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -87,6 +88,13 @@ Request handle(const MainWindow& w, const SDL_Event& event)
             return Request::screenshot;
         if (event.key.keysym.sym == SDLK_ESCAPE)
             return Request::quit;
+        // Seeking: the next or previous scene, or the start of the show.
+        if (event.key.keysym.sym == SDLK_PAGEDOWN)
+            request_seek_by_chapter(1);
+        else if (event.key.keysym.sym == SDLK_PAGEUP)
+            request_seek_by_chapter(-1);
+        else if (event.key.keysym.sym == SDLK_HOME)
+            request_seek(0);
         return Request::nothing;
     }
     if (event.type != SDL_WINDOWEVENT || event.window.windowID != SDL_GetWindowID(w.window))

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,44 @@ TEST(PresenterStaging, ExpandsTheScreenThroughTheColoursAndHandsEachPictureOverO
         ASSERT_EQ(shown[i], p->colours[screen[i]].load()) << "pixel " << i;
     EXPECT_FALSE(take_staged_frame(*p, upload)) << "a picture is handed over once";
     EXPECT_TRUE(stage_frame(*p, screen.data())) << "taken: the next picture wakes the window thread again";
+}
+
+// A seek fast-forwarding holds the last picture with its note; the picture at the moment comes with its
+// own palette and ends the hold.
+TEST(PresenterSeekHold, KeepsThePictureWithTheNoteThenShowsThePictureAtTheMoment)
+{
+    auto p = std::make_unique<Presenter>();
+    set_presenter_colours(*p, 0, 255, ramp_palette());
+    std::vector<uint8_t> screen(SCREEN_PIXELS, 5);
+    ASSERT_TRUE(stage_frame(*p, screen.data()));
+    std::array<uint32_t, SCREEN_PIXELS> image{};
+    ASSERT_TRUE(take_picture_to_show(*p, image));
+    const uint32_t last = image[0];
+
+    SeekNote note;
+    note.mask.assign(static_cast<size_t>(SEEK_NOTE_WIDTH) * SEEK_NOTE_HEIGHT, 0);
+    note.mask[0] = 1;  // one pixel of text at the band's top left
+    note.permille = 500;
+    hold_presented_picture(*p, true, note);
+    EXPECT_TRUE(picture_held(*p));
+    std::fill(screen.begin(), screen.end(), 9);
+    EXPECT_FALSE(stage_frame(*p, screen.data())) << "nothing is staged while held";
+    ASSERT_TRUE(take_picture_to_show(*p, image)) << "the held picture is shown again with its note";
+    EXPECT_EQ(image[0], last) << "above the band the last picture stays";
+    const int band = SCREEN_HEIGHT - SEEK_NOTE_BAND;
+    EXPECT_EQ(image[(band + 2) * SCREEN_WIDTH + 4], 0xFFFFFFFFu) << "the note's text";
+    EXPECT_NE(image[(band + 5) * SCREEN_WIDTH + 100], last) << "the band is darkened";
+    EXPECT_EQ(image[(SCREEN_HEIGHT - 1) * SCREEN_WIDTH + SCREEN_WIDTH / 2 - 1], 0xFFC0C0C0u) << "the bar, half way";
+    EXPECT_NE(image[(SCREEN_HEIGHT - 1) * SCREEN_WIDTH + SCREEN_WIDTH / 2 + 1], 0xFFC0C0C0u);
+
+    Palette own{};
+    own[7 * 3] = 63;  // entry 7 red
+    std::vector<uint8_t> moment(SCREEN_PIXELS, 7);
+    stage_picture(*p, moment.data(), own);
+    hold_presented_picture(*p, false, {});
+    ASSERT_TRUE(take_picture_to_show(*p, image));
+    EXPECT_EQ(image[SCREEN_PIXELS - 1], widen_colour(63, 0, 0)) << "the moment's picture, through its own palette";
+    EXPECT_FALSE(take_picture_to_show(*p, image)) << "and nothing new after it";
 }
 
 TEST(PicturePlacement, FullScreenKeepsTheFourToThreeShapeCentred)

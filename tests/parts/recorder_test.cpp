@@ -45,7 +45,7 @@ TEST(Recorder, FramesCsvListsEveryWrittenFrameWithTheShowsTimeAndPosition)
     ASSERT_EQ(run_recorder(out.path(), "--seconds 3 --fps 20"), 0);
     std::string header;
     const auto rows = read_frames_csv(out.path() / "frames.csv", &header);
-    EXPECT_EQ(header, "frame,ms,order,row,stage,stage_ticks");
+    EXPECT_EQ(header, "frame,ms,order,row,stage,stage_ticks,scene");
     ASSERT_EQ(rows.size(), 60u);
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].frame, static_cast<int>(i) + 1);

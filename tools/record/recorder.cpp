@@ -1,12 +1,16 @@
 #include "tools/record/recorder.h"
 
+#include "parts/show_seek.h"
 #include "parts/show_sequence.h"
 #include "platform/clock.h"
 #include "platform/music.h"
 #include "platform/png/png_file.h"
 #include "platform/thread_name.h"
+#include "runtime/chapters.h"
 #include "runtime/frame_lock.h"
+#include "runtime/scenes.h"
 #include "runtime/show.h"
+#include "runtime/sound.h"
 #include "runtime/stages.h"
 #include "toolkit/graphics.h"
 #include "toolkit/palette.h"
@@ -14,7 +18,9 @@
 #include "tools/record/contact_sheet.h"
 #include "tools/record/flash_report.h"
 #include "tools/record/wav_file.h"
+#include "vktbase/vktbase.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -40,13 +47,19 @@ constexpr int MP4_SCALE = 4;
 const char* const USAGE =
     "usage: kestle-record OUTDIR [--data DIR] [--part N] [--seconds S] [--from SECONDS] [--fps N] [--wav] [--mp4]\n"
     "                     [--flash-report FILE] [--contact-sheet FILE] [--sheet-every SECONDS]\n"
+    "       kestle-record [OUTDIR] --chapters [--fullscreen] [--moments MM:SS,...] [--data DIR]\n"
     "  Renders the show under a virtual clock into OUTDIR: frame000001.png ... at N frames a second\n"
     "  (default 60), frames.csv and parts.csv (when each part began); --wav adds the music as audio.wav, --mp4 a video show.mp4 (ffmpeg).\n"
     "  --data: where the show's data files are (default: the current directory); --seconds: how much to\n"
     "  record (default: to the end of the show); --from: seconds passed before recording;\n"
     "  --part: the part the show starts at (1-4, default 1).\n"
     "  --flash-report: writes FILE, the flashes of each second of show, from all 70 frames a second.\n"
-    "  --contact-sheet: writes FILE, a PNG of the picture every 5 seconds of show (--sheet-every: other).\n";
+    "  --contact-sheet: writes FILE, a PNG of the picture every 5 seconds of show (--sheet-every: other).\n"
+    "  --chapters: plays the whole show without writing frames and prints its chapters, one line each,\n"
+    "  \"MM:SS.s  part  scene name\"; with OUTDIR it also writes there the list the programs seek with\n"
+    "  (chapters-windowed.csv, or chapters-fullscreen.csv with --fullscreen: the full-screen show).\n"
+    "  --moments MM:SS,...: with --chapters and OUTDIR, also the picture on show at each of these moments\n"
+    "  and at each chapter's beginning, as moment-MS.png, with the song positions in moments.csv.\n";
 // No end time: the recording runs until the show ends.
 constexpr uint64_t UNTIL_THE_END = UINT64_MAX;
 
@@ -87,6 +100,12 @@ struct Recorder {
     WavFile wav;
     uint64_t audio_skip = 0;   // frames of music made before start_ms, still to drop
     uint64_t audio_limit = 0;  // frames from start_ms to end_ms
+
+    // --chapters: the scenes as they begin, and what each part starts from.
+    ShowChapters chapters;
+    // --moments: the moments still to write, and where their song positions go.
+    std::vector<uint64_t> moments;
+    std::FILE* moments_csv = nullptr;
 };
 
 Recorder g;
@@ -116,9 +135,9 @@ void write_frame(uint64_t index)
                            widen_palette(g.shown_palette), {.fast = true}))
         g.failed = true;
     const MusicPosition position = heard_music_position();
-    std::fprintf(g.csv, "%llu,%llu,%d,%d,%d,%d\n", static_cast<unsigned long long>(number),
+    std::fprintf(g.csv, "%llu,%llu,%d,%d,%d,%d,%s\n", static_cast<unsigned long long>(number),
                  static_cast<unsigned long long>(frame_time_ms(index)), position.order, position.row, stage,
-                 stage_ticks);
+                 stage_ticks, current_scene().name.c_str());
     ++g.frames_written;
 }
 
@@ -188,8 +207,27 @@ void make_mp4()
 extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 // Closes the outputs at end_ms (or earlier, when the show has ended) and ends the process.
+[[noreturn]] void finish_chapters(uint64_t end_ms)
+{
+    g.chapters.end_ms = end_ms;
+    if (g.moments_csv != nullptr && std::fclose(g.moments_csv) != 0)
+        g.failed = true;
+    std::fputs(chapter_list_text(g.chapters).c_str(), stdout);
+    if (!g.options.outdir.empty()) {
+        const std::string path = (g.outdir / chapter_file_name(g.options.fullscreen ? SHOW_FULLSCREEN : SHOW_WINDOWED)).string();
+        if (!write_chapter_file(path, g.chapters)) {
+            std::fprintf(stderr, "kestle-record: cannot write %s\n", path.c_str());
+            g.failed = true;
+        }
+    }
+    std::fflush(stdout);
+    std::quick_exit(g.failed ? 1 : 0);
+}
+
 [[noreturn]] void finish(uint64_t end_ms)
 {
+    if (g.options.chapters)
+        finish_chapters(end_ms);
     if (g.audio_wanted) {
         if (!g.wav.is_open())
             open_audio(DEFAULT_AUDIO_CHANNELS, DEFAULT_AUDIO_RATE);
@@ -215,6 +253,47 @@ extern "C" void __lsan_do_leak_check() __attribute__((weak));
     std::quick_exit(g.failed ? 1 : 0);
 }
 
+void take_picture_on_show();
+
+void note_scene(const SceneMark& mark)
+{
+    if (mark.index_in_part < 0) {
+        g.chapters.part_starts.push_back(capture_part_start(mark.part));
+        return;
+    }
+    g.chapters.chapters.push_back({clock_now_ms(), mark.part, mark.index_in_part, mark.name});
+    if (g.moments_csv != nullptr)
+        g.moments.push_back(clock_now_ms());
+}
+
+// --moments: the picture on show at a moment that time has passed (the last whole one, as for frames),
+// or the full-screen library's picture.
+void write_moment(uint64_t ms)
+{
+    if (g.options.fullscreen) {
+        VKTBASEScanOut(g.shown_pixels.data(), g.shown_palette.data());
+    }
+    const std::string name = "moment-" + std::to_string(ms) + ".png";
+    if (!write_indexed_png((g.outdir / name).string(), WIDTH, HEIGHT, g.shown_pixels, widen_palette(g.shown_palette),
+                           {.fast = true}))
+        g.failed = true;
+    const MusicPosition position = heard_music_position();
+    std::fprintf(g.moments_csv, "%llu,%d,%d,%s\n", static_cast<unsigned long long>(ms), position.order, position.row,
+                 current_scene().name.c_str());
+}
+
+void write_passed_moments(uint64_t now_ms)
+{
+    if (!g.options.fullscreen && !frame_lock_held())
+        take_picture_on_show();
+    std::erase_if(g.moments, [now_ms](uint64_t ms) {
+        if (ms >= now_ms)
+            return false;
+        write_moment(ms);
+        return true;
+    });
+}
+
 void take_picture_on_show()
 {
     std::copy_n(g_screen, PIXELS, g.shown_pixels.begin());
@@ -227,6 +306,11 @@ void on_time(uint64_t now_ms)
 {
     g.previous_ms = g.latest_ms;
     g.latest_ms = now_ms;
+    if (g.options.chapters) {
+        if (g.moments_csv != nullptr)
+            write_passed_moments(now_ms);
+        return;
+    }
     if (g.part != asked_thread_name()) {  // the part began at the previous step, when it took its name
         g.part = asked_thread_name();
         std::fprintf(g.parts_csv, "%s,%llu\n", g.part.c_str(), static_cast<unsigned long long>(g.previous_ms));
@@ -286,6 +370,22 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
         } else if (arg == "--sheet-every") {
             if (!has_value || !parse_number(argv[++i], options.sheet_every) || options.sheet_every < 0.001)
                 return usage_error("--sheet-every needs a number of seconds above 0");
+        } else if (arg == "--chapters") {
+            options.chapters = true;
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
+        } else if (arg == "--moments") {
+            if (!has_value)
+                return usage_error("a value is missing");
+            std::string_view list = argv[++i];
+            while (!list.empty()) {
+                const size_t comma = list.find(',');
+                const std::optional<uint64_t> moment = parse_moment(list.substr(0, comma));
+                if (!moment)
+                    return usage_error("--moments needs moments MM:SS.s or seconds, separated by commas");
+                options.moments.push_back(*moment);
+                list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+            }
         } else if (arg == "--data" || arg == "--seconds" || arg == "--from" || arg == "--fps" || arg == "--part") {
             if (!has_value)
                 return usage_error("a value is missing");
@@ -306,23 +406,76 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
             options.outdir = arg;
         }
     }
-    if (options.outdir.empty())
+    if (options.fullscreen && !options.chapters)
+        return usage_error("--fullscreen goes with --chapters");
+    if (options.chapters && (options.wav || options.mp4 || options.seconds > 0 || options.from > 0 || options.part != 1))
+        return usage_error("--chapters plays the whole show: no --wav, --mp4, --seconds, --from or --part");
+    if (!options.moments.empty() && (!options.chapters || options.outdir.empty()))
+        return usage_error("--moments goes with --chapters and OUTDIR");
+    if (options.outdir.empty() && !options.chapters)
         return usage_error("OUTDIR is missing");
     return true;
 }
+
+namespace {
+
+// --chapters: the whole show of one program, noting each part's beginning and each scene's.
+[[noreturn]] void record_chapters()
+{
+    set_scene_observer(note_scene);
+    if (!g.options.moments.empty()) {
+        g.moments = g.options.moments;
+        g.moments_csv = std::fopen((g.outdir / "moments.csv").string().c_str(), "w");
+        if (g.moments_csv == nullptr) {
+            std::fprintf(stderr, "kestle-record: cannot write into %s\n", g.options.outdir.c_str());
+            std::exit(1);
+        }
+        std::fprintf(g.moments_csv, "ms,order,row,scene\n");
+    }
+    use_virtual_clock();
+    follow_virtual_clock(on_time);
+    if (g.options.fullscreen) {
+        // The full-screen library's window, without a display; its retrace follows virtual time.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        VKTBASESetRetraceClock(clock_now_ms, clock_sleep_ms);
+        set_show_program(SHOW_FULLSCREEN);
+        set_sound_reports_quiet(true);
+        start_fullscreen_timer();
+        start_sound();
+    } else {
+        create_frame_lock();
+        init_graphics(g_screen, WIDTH, HEIGHT, VIDEO_WINDOWED);
+        set_palette_hook(recorder_palette_hook);
+        set_text_color(15);
+        set_show_program(SHOW_WINDOWED);
+    }
+    run_show();
+    finish_chapters(clock_now_ms());
+}
+
+}  // namespace
 
 void record_show(const RecordOptions& options)
 {
     g.options = options;
     std::error_code error;
-    std::filesystem::create_directories(options.outdir, error);
-    g.outdir = std::filesystem::absolute(options.outdir, error);
+    if (!options.outdir.empty()) {
+        std::filesystem::create_directories(options.outdir, error);
+        g.outdir = std::filesystem::absolute(options.outdir, error);
+    }
+    if (chdir(options.data_dir.c_str()) != 0) {
+        std::fprintf(stderr, "kestle-record: cannot enter %s: %s\n", options.data_dir.c_str(), std::strerror(errno));
+        std::exit(1);
+    }
+    if (options.chapters)
+        record_chapters();
+
     g.csv = std::fopen((g.outdir / "frames.csv").string().c_str(), "w");
     if (g.csv == nullptr) {
         std::fprintf(stderr, "kestle-record: cannot write into %s\n", options.outdir.c_str());
         std::exit(1);
     }
-    std::fprintf(g.csv, "frame,ms,order,row,stage,stage_ticks\n");
+    std::fprintf(g.csv, "frame,ms,order,row,stage,stage_ticks,scene\n");
     g.parts_csv = std::fopen((g.outdir / "parts.csv").string().c_str(), "w");
     if (g.parts_csv == nullptr) {
         std::fprintf(stderr, "kestle-record: cannot write into %s\n", options.outdir.c_str());
@@ -345,11 +498,6 @@ void record_show(const RecordOptions& options)
         std::exit(1);
     }
     g.audio_path = g.outdir / (options.wav ? "audio.wav" : ".audio-for-mp4.wav");
-
-    if (chdir(options.data_dir.c_str()) != 0) {
-        std::fprintf(stderr, "kestle-record: cannot enter %s: %s\n", options.data_dir.c_str(), std::strerror(errno));
-        std::exit(1);
-    }
 
     // The windowed program's start, without a window: the show thread is this one, on virtual time.
     use_virtual_clock();

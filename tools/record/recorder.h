@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct RecordOptions {
     std::string outdir;
@@ -22,6 +23,15 @@ struct RecordOptions {
     std::string flash_report;  // where to write the flash report; empty: none
     std::string contact_sheet;  // where to write the contact sheet; empty: none
     double sheet_every = 5;     // seconds of show between the contact sheet's pictures
+    // --chapters: no frames; the chapter list of the whole show on standard output, and with OUTDIR the
+    // list for the programs (runtime/chapters.h) in OUTDIR.
+    bool chapters = false;
+    // --fullscreen: the full-screen program's show (with the voxel landscape); with --chapters only.
+    bool fullscreen = false;
+    // --moments: with --chapters and OUTDIR, the picture on show at each of these moments (ms) and at each
+    // chapter's beginning is written too, as moment-MS.png, with its song position in moments.csv (what a
+    // seek to the moment must show).
+    std::vector<uint64_t> moments;
 };
 
 // Parses the command line; on a mistake prints the usage on standard error and gives false.
