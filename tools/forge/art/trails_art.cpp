@@ -240,15 +240,15 @@ float arrow(float x, float y)
 
 // Two objects at the origin seen from a little below (the scene pushes each 320 away along +z, and brings
 // the first back 480 toward the camera before the second takes over): a long fluted spindle that the scene
-// shows as wire, flat, Gouraud and textured, and a twisted ring that it maps from above itself. Both are
+// shows as wire, flat, Gouraud and textured, and a toothed ring that it maps from above itself. Both are
 // large and far from round, so that every turn sweeps their ends and lobes across the screen and the
-// decay leaves broad trails. Pushed away, the spindle is about 140 px long and the ring 150 px across;
+// decay leaves broad trails. Pushed away, the spindle is about 180 px long and the ring 160 px across;
 // brought back, the spindle's tips stay well in front of the camera.
 const SceneCamera TRAILS_CAMERA{{0, -85, -896}, {0, 0, 0}, 100};
 constexpr float SPINDLE_HALF_LENGTH = 262, SPINDLE_RADIUS = 100;
 constexpr int SPINDLE_AROUND = 32, SPINDLE_RINGS = 24, SPINDLE_FLUTES = 6;
-constexpr float RING_MAJOR = 160, RING_MINOR = 56;
-constexpr int RING_AROUND = 60, RING_TUBE = 15, RING_LOBES = 3, RING_TWISTS = 5;
+constexpr float RING_INNER = 112, RING_OUTER = 178, RING_TIP = 232, RING_THICKNESS = 44;
+constexpr int RING_TEETH = 12, RING_STEPS_PER_TOOTH = 8;
 
 // Where a point of the spindle lies: `around` 0..1 about its long axis (x), `along` 0..1 from tip to tip.
 // Six flutes wind a quarter turn along it, and its tips are pointed.
@@ -299,26 +299,64 @@ Spindle trails_spindle()
     return s;
 }
 
-// A ring whose tube has a three-lobed section that twists five times on the way round: seen along its
-// axis its edges wave, so that even a turn about that axis moves them.
+// A toothed ring, flat on both sides, lying across the camera's view: its flat faces are lit evenly up to
+// their edges, so the teeth stay bright where they sweep over the black, even when the scene turns the ring
+// only about its own axis. Every flat face and wall has vertices of its own, so the edges stay sharp.
 Mesh trails_ring()
 {
     Mesh mesh;
-    for (int a = 0; a < RING_AROUND; ++a)
-        for (int t = 0; t < RING_TUBE; ++t) {
-            float theta = 2 * PI * a / RING_AROUND, psi = 2 * PI * t / RING_TUBE;
-            float lobe = 1 + 0.42f * std::cos(RING_LOBES * psi + RING_TWISTS * theta);
-            float rx = RING_MAJOR + RING_MINOR * lobe * std::cos(psi);
-            mesh.vertices.push_back({rx * std::cos(theta), rx * std::sin(theta), RING_MINOR * lobe * std::sin(psi)});
+    auto at_angle = [](float r, float angle, float z) { return V3{r * std::cos(angle), r * std::sin(angle), z}; };
+    auto quad = [&](V3 a, V3 b, V3 c, V3 d) {  // counter-clockwise seen from outside
+        uint16_t i = static_cast<uint16_t>(mesh.vertices.size());
+        for (V3 p : {a, b, c, d})
+            mesh.vertices.push_back(p);
+        mesh.faces.push_back({i, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2)});
+        mesh.faces.push_back({i, static_cast<uint16_t>(i + 2), static_cast<uint16_t>(i + 3)});
+        mesh.edge_flags.push_back(6);
+        mesh.edge_flags.push_back(3);
+    };
+    const float half = RING_THICKNESS / 2;
+    const int steps = RING_TEETH * RING_STEPS_PER_TOOTH;
+    auto angle = [&](int k) { return 2 * PI * static_cast<float>(k) / static_cast<float>(steps); };
+    // A step is under a tooth when it lies in the middle part of its tooth's period.
+    auto tooth = [&](int k) {
+        int phase = k % RING_STEPS_PER_TOOTH;
+        return phase >= RING_STEPS_PER_TOOTH / 4 && phase < RING_STEPS_PER_TOOTH * 3 / 4;
+    };
+    for (int k = 0; k < steps; ++k) {
+        float a0 = angle(k), a1 = angle(k + 1);
+        float r_out = tooth(k) ? RING_TIP : RING_OUTER;
+        for (float z : {-half, half}) {
+            // Front (z < 0, toward the camera) and back faces, as two bands from the inner edge outward.
+            const float radii[4] = {RING_INNER, (RING_INNER + RING_OUTER) / 2, RING_OUTER, r_out};
+            for (int band = 0; band < 3; ++band) {
+                if (radii[band + 1] <= radii[band])
+                    continue;
+                V3 p00 = at_angle(radii[band], a0, z), p01 = at_angle(radii[band], a1, z);
+                V3 p10 = at_angle(radii[band + 1], a0, z), p11 = at_angle(radii[band + 1], a1, z);
+                if (z < 0)
+                    quad(p00, p01, p11, p10);
+                else
+                    quad(p00, p10, p11, p01);
+            }
         }
-    auto at = [&](int a, int t) { return static_cast<uint16_t>((a % RING_AROUND) * RING_TUBE + (t % RING_TUBE)); };
-    for (int a = 0; a < RING_AROUND; ++a)
-        for (int t = 0; t < RING_TUBE; ++t) {
-            mesh.faces.push_back({at(a, t), at(a + 1, t), at(a + 1, t + 1)});
-            mesh.faces.push_back({at(a, t), at(a + 1, t + 1), at(a, t + 1)});
-            mesh.edge_flags.push_back(6);
-            mesh.edge_flags.push_back(3);
+        // Inner wall, facing the axis; outer wall at the rim or the tooth's tip.
+        quad(at_angle(RING_INNER, a0, -half), at_angle(RING_INNER, a0, half), at_angle(RING_INNER, a1, half),
+             at_angle(RING_INNER, a1, -half));
+        quad(at_angle(r_out, a0, -half), at_angle(r_out, a1, -half), at_angle(r_out, a1, half),
+             at_angle(r_out, a0, half));
+        // A tooth's flank where the outline steps out or in.
+        if (tooth(k) != tooth(k + 1)) {
+            float r0 = RING_OUTER, r1 = RING_TIP;
+            bool rising = !tooth(k);  // the next step starts a tooth: the flank faces back along the turn
+            V3 a = at_angle(r0, a1, -half), b = at_angle(r1, a1, -half), c = at_angle(r1, a1, half),
+               d = at_angle(r0, a1, half);
+            if (rising)
+                quad(a, b, c, d);
+            else
+                quad(a, d, c, b);
         }
+    }
     return mesh;
 }
 
