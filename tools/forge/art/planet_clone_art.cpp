@@ -198,7 +198,7 @@ Mesh figure()
         lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
         hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
     }
-    float k = 30 / (hi.z - lo.z);
+    float k = 28 / (hi.z - lo.z);
     head.translate({-(lo.x + hi.x) / 2, -(lo.y + hi.y) / 2, -lo.z});
     head.scale({k, k, k});
     head.translate({0, -0.5f, 158});

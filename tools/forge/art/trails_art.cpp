@@ -255,7 +255,7 @@ constexpr int RING_TEETH = 12, RING_STEPS_PER_TOOTH = 8;
 V3 spindle_point(float around, float along)
 {
     float phi = PI * along, theta = 2 * PI * around;
-    float swell = std::pow(std::sin(phi), 0.7f);
+    float swell = std::pow(std::max(0.0f, std::sin(phi)), 0.7f);  // sin(pi) rounds below zero
     float flute = 1 + 0.26f * std::cos(SPINDLE_FLUTES * theta + 1.6f * std::cos(phi));
     float r = SPINDLE_RADIUS * swell * flute;
     return {SPINDLE_HALF_LENGTH * std::cos(phi), r * std::cos(theta), r * std::sin(theta)};
