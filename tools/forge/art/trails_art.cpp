@@ -251,7 +251,7 @@ constexpr float RING_INNER = 112, RING_OUTER = 178, RING_TIP = 232, RING_THICKNE
 constexpr int RING_TEETH = 12, RING_STEPS_PER_TOOTH = 8;
 
 // Where a point of the spindle lies: `around` 0..1 about its long axis (x), `along` 0..1 from tip to tip.
-// Six flutes wind a quarter turn along it, and its tips are pointed.
+// Six flutes wind a twelfth of a turn along it, and its tips are pointed.
 V3 spindle_point(float around, float along)
 {
     float phi = PI * along, theta = 2 * PI * around;
