@@ -91,8 +91,12 @@ TEST_F(KestleLibrary, TablesFollowTheEnginesRulesForTheirPalettes)
     EXPECT_EQ(0, std::memcmp(rows.data(), green_table.block->pixels(), rows.size())) << "green.lzw";
 
     ForgedPicture yellow = gif("yellow.gif"), fuzzy = gif("fuzzy.lzw");
-    std::vector<uint8_t> fuzzy_rows(129 * 256);
-    fill_shade_rows(128, yellow.palette, fuzzy_rows);
+    // The trails scene lights its textures at scale 64: rows 0 to 64 by the rule for 64 levels, then row 64.
+    std::vector<uint8_t> fuzzy_rows(65 * 256);
+    fill_shade_rows(64, yellow.palette, fuzzy_rows);
+    const std::vector<uint8_t> brightest(fuzzy_rows.begin() + 64 * 256, fuzzy_rows.end());
+    for (int row = 65; row <= 128; ++row)
+        fuzzy_rows.insert(fuzzy_rows.end(), brightest.begin(), brightest.end());
     EXPECT_EQ(0, std::memcmp(fuzzy_rows.data(), fuzzy.block->pixels(), fuzzy_rows.size())) << "fuzzy.lzw";
 
     ForgedPicture ice = gif("ice.gif"), icetrans = gif("icetrans.lzw");

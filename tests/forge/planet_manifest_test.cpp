@@ -330,15 +330,36 @@ TEST_F(PlanetLibrary, ShipCameraShowsTheShipPassingTheEarthAndLargeOverTheLandsc
     load_3ds("ship2.3ds", vertices);
     const LoadedCamera camera = scene3d().camera;
 
-    // Globe scene: the camera moved by (+700, +800), then cruising 2000 along -x.
+    // Globe scene: the camera moved by (+700, +800), then cruising 2000 along -x, turning about the ship
+    // and rising. Through the cruise and the turns the ship stays at least 40 px across, and the Earth is
+    // behind it while it cruises.
     float gx = camera.position.x + 700, gy = camera.position.y + 800, gz = camera.position.z;
-    Framing start = frame(gx, gy, gz, vertices);
-    EXPECT_GT(start.faces, 100);
-    EXPECT_GT(start.right - start.left, 40) << "the ship reads at the start of the cruise";
-    EXPECT_TRUE(earth_in_view(gx, gy, gz)) << "the Earth is ahead of the ship";
-    Framing cruised = frame(gx - 2000, gy, gz, vertices);
-    EXPECT_GT(cruised.faces, 50);
-    EXPECT_LT(cruised.right - cruised.left, start.right - start.left) << "the ship falls behind";
+    EXPECT_GT(frame(gx, gy, gz, vertices).faces, 100);
+    auto turn = [](float& p, float& q, float tp, float tq, float k) {
+        float a = k * 3.1415f / 180, c = std::cos(a), s = std::sin(a);
+        float np = tp + c * (p - tp) - s * (q - tq), nq = tq + s * (p - tp) + c * (q - tq);
+        p = np, q = nq;
+    };
+    const float tx = camera.target.x, ty = camera.target.y, tz = camera.target.z;
+    for (int tick = 0; tick < 1790; ++tick) {
+        if (tick % 50 == 0) {
+            SCOPED_TRACE("globe tick " + std::to_string(tick));
+            Framing f = frame(gx, gy, gz, vertices);
+            EXPECT_GE(std::max(f.right - f.left, f.bottom - f.top), 40) << "the ship reads";
+            if (tick < 800)
+                EXPECT_TRUE(earth_in_view(gx, gy, gz)) << "the Earth is behind the cruising ship";
+        }
+        if (tick < 800)
+            gx -= 2.5f;
+        else if (tick > 800 && tick < 1010)
+            turn(gx, gy, tx, ty, -0.705f);
+        else if (tick > 1010 && tick < 1210)
+            turn(gx, gy, tx, ty, -0.225f);
+        else if (tick > 1210 && tick < 1590)
+            turn(gz, gy, tz, ty, -0.71f);
+        else if (tick > 1590)
+            turn(gz, gy, tz, ty, -0.45f);
+    }
 
     // Ship scene: the camera at 0.9^8 of its horizontal distance, swinging all round the ship.
     float scale = std::pow(0.9f, 8.0f);

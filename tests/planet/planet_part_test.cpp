@@ -258,14 +258,14 @@ void check_golden_frames(const PartRun& run)
         uint64_t hash;
     };
     const Golden golden[] = {
-        {Scene::globe, 200, "globe: cruising past the Earth", 0x793e7f9ca1123f77ull},  // 2858 ms, stage_ticks 182
-        {Scene::globe, 1200, "globe: the turns", 0x076a1d144e57038bull},                // 17143 ms, stage_ticks 1096
+        {Scene::globe, 200, "globe: cruising past the Earth", 0x8b8e2ba04333962dull},  // 2858 ms, stage_ticks 182
+        {Scene::globe, 1200, "globe: the turns", 0x39207968e8d5cafaull},                // 17143 ms, stage_ticks 1096
         {Scene::scan, 50, "scan: tipping", 0x629adf0f2d712584ull},                      // 41431 ms, stage_ticks 45
         {Scene::scan, 2000, "scan: spinning", 0x0382d815ea1e0449ull},                   // 69287 ms, stage_ticks 1961
         {Scene::ship, 300, "fly-by: the camera swings", 0x445131fee6db1316ull},        // 111816 ms, stage_ticks 275
         {Scene::ship, 3000, "fly-by: cruising", 0x9a2fd158b4ccb1fcull},                 // 150387 ms, stage_ticks 2743
-        {Scene::clone, 100, "cloning: growing", 0xf2d1218ff20e3586ull},                 // 211260 ms, stage_ticks 90
-        {Scene::clone, 2500, "cloning: whole", 0x18523652f5243b76ull},                  // 245544 ms, stage_ticks 2285
+        {Scene::clone, 100, "cloning: growing", 0x89753d0fcab9b5acull},                 // 211260 ms, stage_ticks 90
+        {Scene::clone, 2500, "cloning: whole", 0xd734ac54c0a6ceb3ull},                  // 245544 ms, stage_ticks 2285
     };
     const bool print = std::getenv("KESTLE_PRINT_GOLDEN") != nullptr;
     const char* names[] = {"globe", "scan", "ship", "clone"};

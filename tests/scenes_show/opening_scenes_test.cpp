@@ -71,26 +71,26 @@ struct Golden {
     uint64_t hash;
 };
 const Golden GOLDEN[] = {
-    {46000, "rubber: the mesh drifts and turns", 0xb3ffb82e281c3218ull},  // stage 5, song 383
-    {79300, "rubber: half the lights out", 0xfcb13e153a37942dull},  // stage 5, song 660
-    {89000, "rubber: the wobble", 0x4175f6b3c075cb67ull},  // stage 5, song 741
-    {94900, "rubber: the mirror-wobble", 0x193c020fc64713f6ull},  // stage 5, song 790
-    {97500, "rubber: fading and growing", 0x2d41bf1328756086ull},  // stage 5, song 812
-    {108100, "trails: the bands of checks, wire frame", 0x6c40718031adff59ull},  // stage 7, song 900
-    {120100, "trails: flat object, run-length pictures", 0x703a280432c189e9ull},  // stage 7, song 1000
-    {135800, "trails: textured object", 0xdb36a7e7192fb6f9ull},  // stage 7, song 1131
-    {150200, "trails: the last pictures", 0x5f0ac126494d7cd9ull},  // stage 7, song 1251
-    {159800, "trails: grey palette, object 1", 0x3283ea8cce06137aull},  // stage 9, song 1331
-    {174300, "trails: object 1 tumbles", 0xf164d9e436695829ull},  // stage 11, song 1452
+    {46000, "rubber: the mesh drifts and turns", 0xbb43bd014ca53692ull},  // stage 5, song 383
+    {79300, "rubber: half the lights out", 0x2111da4e125bed0aull},  // stage 5, song 660
+    {89000, "rubber: the wobble", 0x4218fd3f51943fdfull},  // stage 5, song 741
+    {94900, "rubber: the mirror-wobble", 0x2b02e0c1508a7bd3ull},  // stage 5, song 790
+    {97500, "rubber: fading and growing", 0x73580498ec842bbcull},  // stage 5, song 812
+    {108100, "trails: the bands of checks, wire frame", 0x055bc93f7fe71453ull},  // stage 7, song 900
+    {120100, "trails: flat object, run-length pictures", 0x88256e9ae45922b3ull},  // stage 7, song 1000
+    {135800, "trails: textured object", 0x03af9a76b7fcb958ull},  // stage 7, song 1131
+    {150200, "trails: the last pictures", 0x6967f85527c60d78ull},  // stage 7, song 1251
+    {159800, "trails: grey palette, object 1", 0xfbdd148a05507934ull},  // stage 9, song 1331
+    {174300, "trails: object 1 tumbles", 0x785089aa7c3baffbull},  // stage 11, song 1452
     {184000, "ice: the first shapes fly in", 0x2f29a64037e46c69ull},  // stage 13, song 1533
     {193000, "ice: the seventh shape flies in", 0x93a4e5e646faa0aeull},  // stage 19, song 1608
     {210000, "ice: the orbit", 0x4280faa550708fbbull},  // stage 22, song 1749
     {218000, "ice: the large pair", 0x674c685cf0a939d4ull},  // stage 24, song 1816
     {228000, "ice: spinning", 0x0d539025b216707cull},  // stage 26, song 1899
     {236500, "ice: fading out", 0xb34e939421285984ull},  // stage 28, song 1970
-    {240000, "face: fading in", 0x3086fa45a7175eb5ull},  // stage 29, song 2000
-    {248000, "face: the camera wanders", 0x3ef4cea985be5197ull},  // stage 29, song 2066
-    {256000, "face: before the cue", 0x8a32dccfaf472042ull},  // stage 29, song 2133
+    {240000, "face: fading in", 0xeb1146208f11488cull},  // stage 29, song 2000
+    {248000, "face: the camera wanders", 0x6e6d4e0920586a70ull},  // stage 29, song 2066
+    {256000, "face: before the cue", 0x7a04de9201b8e5f0ull},  // stage 29, song 2133
 };
 
 struct GoldenFrame {

@@ -1,6 +1,7 @@
 #include "tools/forge/art/head.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace art {
 namespace {
@@ -35,7 +36,16 @@ constexpr float EYE_RADIUS = HEAD_EYE_RADIUS;
 
 }  // namespace
 
-float head_distance(V3 p)
+namespace {
+
+float smoothstep(float edge0, float edge1, float x)
+{
+    float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// The head without its hair.
+float skin_distance(V3 p)
 {
     V3 m = mirror(p);
     float d = ellipsoid(p, {0, 10, 30}, {62, 80, 76});                      // cranium
@@ -43,23 +53,55 @@ float head_distance(V3 p)
     d = blend(d, ellipsoid(p, {0, -14, -50}, {46, 48, 38}), 12);            // jaw
     d = blend(d, capsule(m, {40, -10, -56}, {16, -46, -80}, 8, 8), 18);    // jaw line
     d = blend(d, ellipsoid(p, {0, -53, -82}, {22, 17, 15}), 10);            // chin
-    d = blend(d, ellipsoid(m, {34, -46, -6}, {17, 13, 12}), 8);             // cheekbones
+    d = blend(d, ellipsoid(m, {37, -45, -5}, {17, 14, 11}), 7);             // cheekbones
     d = carve(d, ellipsoid(m, {44, -58, -34}, {9, 6, 11}), 14);             // hollow cheeks
-    d = blend(d, capsule(m, {8, -62, 22}, {40, -52, 24}, 8, 5), 6);         // brow ridge
+    d = blend(d, capsule(m, {6, -66, 23}, {38, -57, 25}, 9, 5), 5);         // brow ridge
+    d = blend(d, ellipsoid(p, {0, -68, 21}, {9, 6, 6}), 5);                 // between the brows
+    d = carve(d, capsule(p, {0, -72, 36}, {0, -70, 52}, 1.2f, 1.2f), 2);    // a furrow above them
     d = blend(d, capsule(p, {0, -62, 16}, {0, -87, -20}, 4, 7), 6);         // nose bridge
     d = blend(d, ellipsoid(p, {0, -86, -23}, {8, 8, 7}), 4);                // nose tip
-    d = blend(d, ellipsoid(m, {7, -79, -25}, {4.5f, 4, 3.5f}), 5);         // nostril wings
+    d = blend(d, ellipsoid(m, {7, -79, -25}, {5, 4.5f, 4}), 4);             // nostril wings
+    d = carve(d, ellipsoid(m, {5, -82, -30}, {2.5f, 3, 1.5f}), 1.5f);       // nostrils
     d = carve(d, ellipsoid(m, {24, -66, 8}, {15, 14, 11}), 5);              // eye sockets
     d = blend(d, length(m - EYE) - EYE_RADIUS, 1.5f);                       // eyes
-    d = blend(d, ellipsoid(m, {24, -57, 16}, {14, 7, 4}), 2.5f);            // upper lids
-    d = blend(d, ellipsoid(m, {24, -56, 0}, {13, 6, 3}), 2.5f);             // lower lids
-    d = blend(d, ellipsoid(p, {0, -65, -46}, {14, 6, 4}), 7);               // upper lip
-    d = blend(d, ellipsoid(p, {0, -62, -56}, {12, 6, 4.5f}), 7);            // lower lip
-    d = carve(d, ellipsoid(p, {0, -74, -51}, {15, 9, 1.2f}), 1.5f);         // mouth
+    d = blend(d, ellipsoid(m, {24, -56, 17}, {15, 8, 4.5f}), 2);            // upper lids
+    d = carve(d, ellipsoid(m, {24, -58, 22.5f}, {15, 7, 1.2f}), 1.5f);      // the fold above them
+    d = blend(d, ellipsoid(m, {24, -54, -1}, {13, 6, 3}), 2.5f);            // lower lids
+    d = carve(d, capsule(m, {13, -77, -28}, {21, -68, -52}, 1.4f, 1.4f), 3);  // folds from nose to mouth
+    d = blend(d, ellipsoid(m, {5, -66, -45}, {10, 6, 4.5f}), 6);            // upper lip, its bow
+    d = carve(d, ellipsoid(p, {0, -71, -39}, {2.5f, 4, 6}), 2);             // the groove above it
+    d = blend(d, ellipsoid(p, {0, -63, -56}, {13, 7, 5.5f}), 6);            // lower lip
+    d = carve(d, ellipsoid(p, {0, -74, -51}, {16, 9, 1.2f}), 1.5f);         // mouth
+    d = carve(d, ellipsoid(m, {17, -66, -51}, {3, 4, 3}), 2);               // its corners
     d = carve(d, ellipsoid(p, {0, -70, -65}, {14, 5, 2.5f}), 5);            // under the lip
-    d = blend(d, ellipsoid(m, {64, 6, 2}, {7, 14, 22}), 5);                 // ears
-    d = blend(d, capsule(p, {0, 18, -60}, {0, 24, -150}, 44, 48), 16);      // neck
-    return std::max(d, -150 - p.z);                                         // cut below the neck
+    // Ears: a rim around a hollow.
+    d = blend(d, ellipsoid(m, {64, 6, 2}, {8, 15, 23}), 5);
+    d = carve(d, ellipsoid(m, {71, 3, 0}, {4, 9, 14}), 2);
+    // Neck: the muscles from behind the ears to the breastbone, and the larynx.
+    d = blend(d, capsule(p, {0, 18, -60}, {0, 24, -150}, 42, 46), 16);
+    d = blend(d, capsule(m, {44, 14, -42}, {9, -30, -142}, 8, 9), 10);
+    d = blend(d, ellipsoid(p, {0, -31, -100}, {7, 8, 10}), 8);
+    return d;
+}
+
+// Hair combed back from the forehead: a shell over the cranium above the hairline, with locks that run
+// from the front over the crown to the nape.
+float hair_distance(V3 p)
+{
+    float shell = ellipsoid(p, {0, 13, 33}, {67, 87, 81});
+    float angle = std::atan2(p.x, p.z + 10);  // about the front-to-back axis through the head
+    float wave = std::fabs(std::sin(14 * angle + 0.03f * p.y + 0.5f * std::sin(0.045f * p.y)));
+    shell += 3.5f * std::pow(1 - wave, 3.0f);
+    float hairline = 62 - 108 * smoothstep(-30, 85, p.y) + 6 * smoothstep(20, 50, std::fabs(p.x));
+    return carve(shell, p.z - hairline, 4);
+}
+
+}  // namespace
+
+float head_distance(V3 p)
+{
+    float d = std::min(skin_distance(p), hair_distance(p));
+    return std::max(d, -150 - p.z);  // cut below the neck
 }
 
 HeadPart head_part(V3 p)

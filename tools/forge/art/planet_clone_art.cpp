@@ -24,9 +24,18 @@ struct Joint {
     float rx, ry;  // half widths of the section across and front to back
 };
 
-// A smooth tube through the joints with elliptical sections (the section's x axis stays horizontal), closed
-// by a small cap at each end.
-Mesh tube(const std::vector<Joint>& joints, int around, int steps_per_bone)
+// A muscle, bone or hollow under the skin of a tube: the section's radius grows by `amount` times itself
+// (shrinks, when negative) around the place `at` (0..1 along the tube) within about `spread`, on the side
+// that faces `toward`; `focus` narrows it around the tube.
+struct Bulge {
+    float at, spread;
+    V3 toward;
+    float focus, amount;
+};
+
+// A tube through the joints with elliptical sections (the section's x axis stays horizontal) shaped by its
+// bulges, closed by a small cap at each end.
+Mesh tube(const std::vector<Joint>& joints, int around, int steps_per_bone, const std::vector<Bulge>& bulges = {})
 {
     Mesh mesh;
     std::vector<Joint> path;
@@ -40,6 +49,12 @@ Mesh tube(const std::vector<Joint>& joints, int around, int steps_per_bone)
         }
     path.push_back(joints.back());
     int rings = static_cast<int>(path.size());
+    // Each ring's place along the tube, as a fraction of the tube's length.
+    std::vector<float> along(path.size(), 0.0f);
+    for (size_t r = 1; r < path.size(); ++r)
+        along[r] = along[r - 1] + length(path[r].at - path[r - 1].at);
+    for (float& a : along)
+        a /= along.back();
     for (int r = 0; r < rings; ++r) {
         V3 dir = normalised(path[std::min(r + 1, rings - 1)].at - path[std::max(r - 1, 0)].at);
         V3 side = std::fabs(dir.z) > 0.9f ? V3{1, 0, 0} : normalised(cross(dir, V3{0, 0, 1}));
@@ -48,8 +63,15 @@ Mesh tube(const std::vector<Joint>& joints, int around, int steps_per_bone)
         V3 front = normalised(cross(dir, side));
         for (int a = 0; a < around; ++a) {
             float angle = 2 * PI * static_cast<float>(a) / static_cast<float>(around);
-            mesh.vertices.push_back(path[r].at + side * (path[r].rx * std::cos(angle)) +
-                                    front * (path[r].ry * std::sin(angle)));
+            V3 out = side * std::cos(angle) + front * std::sin(angle);
+            float grow = 1;
+            for (const Bulge& b : bulges) {
+                float facing = std::max(0.0f, dot(out, normalised(b.toward)));
+                float u = (along[r] - b.at) / b.spread;
+                grow += b.amount * std::exp(-u * u) * std::pow(facing, b.focus);
+            }
+            mesh.vertices.push_back(path[r].at + side * (path[r].rx * grow * std::cos(angle)) +
+                                    front * (path[r].ry * grow * std::sin(angle)));
         }
     }
     auto at = [around](int r, int a) { return static_cast<uint16_t>(r * around + a % around); };
@@ -87,43 +109,96 @@ Mesh tube(const std::vector<Joint>& joints, int around, int steps_per_bone)
 Mesh figure()
 {
     Mesh body;
+    const V3 FRONT{0, -1, 0}, BACK{0, 1, 0};
     for (float s : {1.0f, -1.0f}) {
-        // Leg from the hip down to the ankle, then the foot from the heel to the toes.
-        // The leg's top end lies inside the hips, so that no cap shows.
+        const V3 OUT{s, 0, 0}, IN{-s, 0, 0};
+        // Leg from the hip down to the ankle, then the foot from the heel to the toes. The leg's top end
+        // lies inside the hips, so that no cap shows. Along it: the thigh's muscles, the kneecap at 0.58,
+        // the calf behind the shin, the ankle's bones.
         body.append(tube({{{s * 8.5f, 0, 110}, 7.5f, 8.5f},
-                          {{s * 9.5f, 0, 94}, 9.5f, 10},
+                          {{s * 9.5f, 0, 94}, 10, 10.5f},
                           {{s * 10.5f, -0.5f, 74}, 7.5f, 8},
+                          {{s * 10.8f, -0.8f, 58}, 6, 6.5f},
                           {{s * 11, -1, 51}, 5.5f, 6},
-                          {{s * 11, 1, 36}, 5.5f, 6.5f},
+                          {{s * 11, -0.5f, 44}, 5.2f, 6},
+                          {{s * 11, 1, 36}, 5.8f, 6.5f},
                           {{s * 11, 2, 9}, 3.2f, 3.5f}},
-                         14, 4));
-        body.append(tube({{{s * 11, 6, 4}, 3.5f, 3}, {{s * 11.5f, -4, 3.5f}, 4.5f, 3}, {{s * 12, -15, 2.5f}, 4, 2}}, 12, 3));
-        // Arm from the shoulder, held a little away from the body and bent at the elbow, to the hand.
-        body.append(tube({{{s * 21, 1, 146}, 6, 6},
-                          {{s * 28, 3, 121}, 4.6f, 4.6f},
+                         12, 3,
+                         {{0.28f, 0.12f, FRONT + OUT * 0.4f, 2, 0.22f},
+                          {0.48f, 0.05f, FRONT + IN, 2, 0.3f},
+                          {0.3f, 0.14f, BACK, 2, 0.14f},
+                          {0.585f, 0.025f, FRONT, 4, 0.4f},
+                          {0.65f, 0.06f, BACK + OUT * 0.4f, 1.5f, 0.45f},
+                          {0.69f, 0.05f, BACK + IN * 0.6f, 1.5f, 0.3f},
+                          {0.8f, 0.08f, FRONT, 4, 0.08f},
+                          {0.97f, 0.025f, OUT, 6, 0.3f},
+                          {0.96f, 0.025f, IN, 6, 0.3f}}));
+        body.append(tube({{{s * 11, 6, 4}, 3.5f, 3}, {{s * 11.5f, -4, 3.5f}, 4.5f, 3}, {{s * 12, -15, 2.5f}, 4, 2}}, 8, 3));
+        // Arm from the shoulder, held a little away from the body and bent at the elbow, to the wrist: the
+        // shoulder's cap, biceps and triceps, the point of the elbow, the forearm's swell.
+        body.append(tube({{{s * 21, 1, 146}, 6.5f, 6.5f},
+                          {{s * 28, 3, 121}, 5, 5},
                           {{s * 33, 1, 98}, 3.6f, 3.4f},
                           {{s * 34.5f, 0, 93}, 2.4f, 3.8f},
                           {{s * 37, -1, 80}, 2, 3.6f}},
-                         12, 4));
+                         9, 4,
+                         {{0.08f, 0.09f, OUT, 1, 0.6f},
+                          {0.34f, 0.09f, FRONT, 1.5f, 0.45f},
+                          {0.28f, 0.11f, BACK, 1.5f, 0.3f},
+                          {0.5f, 0.025f, BACK, 6, 0.3f},
+                          {0.6f, 0.07f, FRONT + OUT * 0.6f, 1.5f, 0.4f}}));
+        // Hand: the palm half turned from the thigh toward the front, four fingers hanging from it and the
+        // thumb in front; made about the wrist, turned, then hung from the arm.
+        Mesh hand = tube({{{0, 0, 0}, 2, 3.4f}, {{0.6f, -0.2f, -6}, 2, 4.4f}, {{1, -0.4f, -10.5f}, 1.7f, 4.2f}}, 8, 2);
+        const float finger_y[4] = {-3.4f, -1.3f, 0.7f, 2.6f}, finger_length[4] = {7, 7.8f, 7.4f, 6};
+        for (int f = 0; f < 4; ++f)
+            hand.append(tube({{{1, finger_y[f], -9}, 1.2f, 1.1f},
+                              {{1.4f, finger_y[f] - 0.3f, -9 - finger_length[f] * 0.55f}, 1.1f, 1},
+                              {{0.8f, finger_y[f] - 0.6f, -9 - finger_length[f]}, 0.85f, 0.85f}},
+                             4, 1));
+        hand.append(tube({{{0.2f, -2.2f, -3}, 1.5f, 1.5f}, {{1, -5, -7.5f}, 1.3f, 1.3f}, {{0.4f, -5.8f, -11}, 1, 1}}, 4, 1));
+        if (s < 0)
+            for (V3& v : hand.vertices)
+                v.x = -v.x;
+        hand.rotate_z(s * 40);
+        hand.translate({s * 37, -1, 81});
+        if (s < 0)
+            for (auto& face : hand.faces)
+                std::swap(face[1], face[2]);  // mirrored: keep the winding outward
+        body.append(hand);
     }
-    // Torso from the hips to the shoulders and the neck.
+    // Torso from the hips to the shoulders, sloping to the neck: buttocks, the belly's muscles and navel,
+    // the breast, the ribs' flare, the shoulder blades either side of the spine's groove.
+    std::vector<Bulge> torso;
+    for (float s : {1.0f, -1.0f}) {
+        torso.push_back({0.07f, 0.07f, V3{s * 0.55f, 1, 0}, 2, 0.35f});
+        torso.push_back({0.61f, 0.055f, V3{s * 0.5f, -1, 0}, 2, 0.45f});
+        torso.push_back({0.55f, 0.1f, V3{s, 0, 0}, 3, 0.1f});
+        torso.push_back({0.68f, 0.06f, V3{s * 0.55f, 1, 0}, 3, 0.16f});
+        for (float at : {0.3f, 0.38f, 0.46f})
+            torso.push_back({at, 0.025f, V3{s * 0.22f, -1, 0}, 24, 0.22f});
+    }
+    torso.push_back({0.45f, 0.2f, V3{0, -1, 0}, 120, -0.1f});
+    torso.push_back({0.24f, 0.016f, V3{0, -1, 0}, 60, -0.14f});
+    torso.push_back({0.5f, 0.3f, V3{0, 1, 0}, 40, -0.12f});
     body.append(tube({{{0, 0, 97}, 16.5f, 10},
                       {{0, 0, 102}, 17.5f, 10.5f},
                       {{0, 0.5f, 112}, 14.5f, 9},
-                      {{0, 0, 128}, 17, 10.5f},
-                      {{0, 0.5f, 143}, 22, 9.5f},
-                      {{0, 1, 149}, 14, 7.5f},
-                      {{0, 1, 156}, 6, 6},
+                      {{0, 0, 128}, 18.5f, 11},
+                      {{0, 0.5f, 143}, 22.5f, 10},
+                      {{0, 1, 148}, 18, 8.5f},
+                      {{0, 1, 153}, 10, 6.5f},
+                      {{0, 0.5f, 158}, 6.2f, 5.8f},
                       {{0, 0, 162}, 5.5f, 5.5f}},
-                     18, 3));
+                     16, 3, torso));
     // The head, scaled from the shared head model (chin to crown about 200 units, facing -y).
-    Mesh head = head_mesh(22, 16);
+    Mesh head = head_mesh(18, 14);
     V3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
     for (V3 v : head.vertices) {
         lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
         hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
     }
-    float k = 26 / (hi.z - lo.z);
+    float k = 28 / (hi.z - lo.z);
     head.translate({-(lo.x + hi.x) / 2, -(lo.y + hi.y) / 2, -lo.z});
     head.scale({k, k, k});
     head.translate({0, -0.5f, 158});

@@ -24,10 +24,14 @@ constexpr int STAR_WHITE = 63;  // the stars are drawn in this entry
 constexpr int SKY = 255;        // the fly-by sets it to its sky colour; no picture uses it
 const Rgb SKY_COLOUR = {27 / 63.0f, 40 / 63.0f, 51 / 63.0f};
 
-// The camera of "ship2.3ds", beside the ship's left flank and above it. The globe scene moves it by
-// (+700, +800): behind the ship, which then heads for the Earth, and the cruise slides it off to the side.
-// The ship scene pulls it in to 0.9^8 of its horizontal distance: a close side view from above.
-const SceneCamera SHIP_CAMERA{{-714, -126, 250}, {0, 0, 0}, 50};
+// "ship2.3ds" holds the ship at three times its modelled size, and the camera behind its right flank and
+// above it, three times as far as a close view needs. The ship scene pulls the camera in to 0.9^8 of its
+// horizontal distance: a close view from above, as large on the screen as the scale alone would give. The
+// globe scene moves it by (+700, +800), which at this scale leaves it behind the ship and the ship large,
+// heading for the Earth; the 2000-unit cruise along -x then swings the view from the ship's right quarter
+// to its left with the Earth drifting across behind it, and the ship stays 50 px or more across.
+constexpr float SHIP_SCALE = 3;
+const SceneCamera SHIP_CAMERA{{744, 2044, 750}, {0, 0, 0}, 50};
 
 // ---- The Earth ----------------------------------------------------------------------------------------
 
@@ -417,6 +421,7 @@ SceneArt make_space_scene()
     out.add("shade.dat", encode_raw_table(art.shade, 65));
 
     TexturedMesh ship = ship_mesh();
+    ship.mesh.scale({SHIP_SCALE, SHIP_SCALE, SHIP_SCALE});
     art.scene = encode_scene({{"Ship", ship.mesh}}, SHIP_CAMERA);
     art.texcoords = encode_texcoords(ship.uv);
 

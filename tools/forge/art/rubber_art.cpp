@@ -1,5 +1,5 @@
-// The rubber-picture scene: a bronze head with glowing eyes, framed by a dark cowl so that it fills the
-// outline of the scene's mesh, and the steel strip under it with a row of lamps. Both share one palette in
+// The rubber-picture scene: a bronze head with glowing eyes in a dark cowl, small and in the middle of the
+// picture, and the steel strip under it with a row of lamps. Both share one palette in
 // which entries 128, 130, ..., 158 each light one lamp or eye: the scene turns them off one by one.
 #include <array>
 #include <string>
@@ -73,8 +73,12 @@ HeadPicture render_head()
                     ellipsoid({HEAD_EYE_RADIUS * 1.12f + 0.6f, HEAD_EYE_RADIUS + 0.6f, HEAD_EYE_RADIUS + 0.6f}, 16, 12)};
     eyes[0].translate({-HEAD_EYE.x * 1.12f, HEAD_EYE.y, HEAD_EYE.z});
     eyes[1].translate({HEAD_EYE.x * 1.12f, HEAD_EYE.y, HEAD_EYE.z});
-    // Framed so that the eyes sit on the mesh's eye line (row 100) and the chin on its lowest row.
-    ViewCamera camera{{4, -600, -15}, {4, 0, -15}, 17.9f};
+    // The scene turns the picture about its middle (128, 128) and drives that point all over the screen,
+    // down to the screen's bottom edge, squeezing whatever leaves the screen against the edge. Framed so
+    // that the head, about 100 px wide and 120 px from chin to crown, sits on that middle: it stays whole
+    // on the screen much more often than a head that filled the mesh's outline, and what is squeezed at
+    // the edges is mostly the dark cowl and background.
+    ViewCamera camera{{0, -600, 6}, {0, 0, 6}, 42};
     const V3 key = normalised({-0.55f, -0.7f, 0.45f}), rim = normalised({0.9f, 0.2f, 0.25f});
     Shader bronze = [&](const SurfacePoint& p) {
         V3 unscaled{p.position.x / 1.12f, p.position.y, p.position.z};
@@ -95,7 +99,7 @@ HeadPicture render_head()
     RgbImage background(256, 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
-            float r = std::hypot(x - 124.0f, y - 110.0f) / 180;
+            float r = std::hypot(x - 128.0f, y - 128.0f) / 130;
             background.at(x, y) = mix(rgb8(40, 60, 120), rgb8(4, 6, 20), std::min(1.0f, r));
         }
     constexpr int SAMPLES = 3;

@@ -60,23 +60,25 @@ uint8_t band_index(int band, int size, float level)
     return static_cast<uint8_t>(band + std::lround(std::clamp(level, 0.0f, 1.0f) * (size - 1)));
 }
 
-// Gold plates: a tiling of cells with bevelled rims, dark seams and a rivet in each plate.
+// Gold plates: a tiling of two by two large cells with bevelled rims, dark seams and a rivet in each
+// plate. Large, so that they read on the far objects: the ring maps the texture every 51 units.
 RgbImage paint_gold_plates(const Palette& palette)
 {
+    constexpr int PLATES = 2;
     RgbImage image(256, 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
-            float u = x / 256.0f * 6, v = y / 256.0f * 6;
-            Cells c = cellular_noise(u, v, 6, 301);
+            float u = x / 256.0f * PLATES, v = y / 256.0f * PLATES;
+            Cells c = cellular_noise(u, v, PLATES, 301);
             float edge = c.second - c.nearest;
             float tone = 0.55f + 0.25f * ((c.id & 255) / 255.0f);
             // Bevel: the lit side of the rim faces the upper left.
             float e = 0.01f;
-            Cells cx = cellular_noise(u + e, v, 6, 301), cy = cellular_noise(u, v + e, 6, 301);
+            Cells cx = cellular_noise(u + e, v, PLATES, 301), cy = cellular_noise(u, v + e, PLATES, 301);
             float gx = ((cx.second - cx.nearest) - edge) / e, gy = ((cy.second - cy.nearest) - edge) / e;
             float rim = 1 - smoothstep(0.04f, 0.16f, edge);
             float bevel = std::clamp(0.5f + 0.25f * (-gx - gy), 0.0f, 1.0f);
-            float grain = fractal_noise(u * 6, v * 6, 36, 3, 0.5f, 302) * 0.08f;
+            float grain = fractal_noise(u * 4, v * 4, 4 * PLATES, 3, 0.5f, 302) * 0.06f;
             float level = tone + grain;
             level = level * (1 - rim) + rim * (0.2f + 0.8f * bevel);
             level *= smoothstep(0.0f, 0.035f, edge) * 0.85f + 0.15f;  // the seam
@@ -236,67 +238,180 @@ float arrow(float x, float y)
     return std::min(std::fabs(body) - 4, lines);
 }
 
-// Two objects at the origin seen from below (the scene pushes them away along +z): an ellipsoid that the
-// scene shows as wire, flat, Gouraud and textured, and a ring that it maps from above itself.
-const SceneCamera TRAILS_CAMERA{{0, -40, -420}, {0, 0, 0}, 50};
-const V3 ELLIPSOID_RADII{84, 58, 58};
+// Two objects at the origin seen from a little below (the scene pushes each 320 away along +z, and brings
+// the first back 480 toward the camera before the second takes over): a long fluted spindle that the scene
+// shows as wire, flat, Gouraud and textured, and a toothed ring that it maps from above itself. Both are
+// large and far from round, so that every turn sweeps their ends and lobes across the screen and the
+// decay leaves broad trails. Pushed away, the spindle is about 180 px long and the ring 160 px across;
+// brought back, the spindle's tips stay well in front of the camera.
+const SceneCamera TRAILS_CAMERA{{0, -85, -896}, {0, 0, 0}, 100};
+constexpr float SPINDLE_HALF_LENGTH = 262, SPINDLE_RADIUS = 100;
+constexpr int SPINDLE_AROUND = 32, SPINDLE_RINGS = 24, SPINDLE_FLUTES = 6;
+constexpr float RING_INNER = 112, RING_OUTER = 178, RING_TIP = 232, RING_THICKNESS = 44;
+constexpr int RING_TEETH = 12, RING_STEPS_PER_TOOTH = 8;
 
-Mesh trails_ellipsoid() { return ellipsoid(ELLIPSOID_RADII, 28, 18); }
-
-Mesh trails_ring() { return torus(62, 22, 32, 14); }
-
-// The gold plates wrapped twice around the ellipsoid and once from pole to pole.
-std::vector<FaceUv> ellipsoid_texcoords(const Mesh& mesh)
+// Where a point of the spindle lies: `around` 0..1 about its long axis (x), `along` 0..1 from tip to tip.
+// Six flutes wind a twelfth of a turn along it, and its tips are pointed.
+V3 spindle_point(float around, float along)
 {
-    const float pi = 3.14159265f;
+    float phi = PI * along, theta = 2 * PI * around;
+    float swell = std::pow(std::max(0.0f, std::sin(phi)), 0.7f);  // sin(pi) rounds below zero
+    float flute = 1 + 0.26f * std::cos(SPINDLE_FLUTES * theta + 1.6f * std::cos(phi));
+    float r = SPINDLE_RADIUS * swell * flute;
+    return {SPINDLE_HALF_LENGTH * std::cos(phi), r * std::cos(theta), r * std::sin(theta)};
+}
+
+// The spindle, with the around-and-along position of every vertex for its texture.
+struct Spindle {
+    Mesh mesh;
+    std::vector<float> around, along;
+};
+
+Spindle trails_spindle()
+{
+    Spindle s;
+    auto add = [&](float a, float t) {
+        s.mesh.vertices.push_back(spindle_point(a, t));
+        s.around.push_back(a);
+        s.along.push_back(t);
+    };
+    add(0, 0);
+    for (int r = 1; r < SPINDLE_RINGS; ++r)
+        for (int a = 0; a < SPINDLE_AROUND; ++a)
+            add(static_cast<float>(a) / SPINDLE_AROUND, static_cast<float>(r) / SPINDLE_RINGS);
+    add(0, 1);
+    auto at = [&](int r, int a) { return static_cast<uint16_t>(1 + (r - 1) * SPINDLE_AROUND + (a % SPINDLE_AROUND)); };
+    uint16_t last = static_cast<uint16_t>(s.mesh.vertices.size() - 1);
+    for (int a = 0; a < SPINDLE_AROUND; ++a) {
+        s.mesh.faces.push_back({0, at(1, a), at(1, a + 1)});
+        s.mesh.faces.push_back({last, at(SPINDLE_RINGS - 1, a + 1), at(SPINDLE_RINGS - 1, a)});
+        s.mesh.edge_flags.push_back(7);
+        s.mesh.edge_flags.push_back(7);
+    }
+    for (int r = 1; r < SPINDLE_RINGS - 1; ++r)
+        for (int a = 0; a < SPINDLE_AROUND; ++a) {
+            // Quads split along a hidden diagonal.
+            s.mesh.faces.push_back({at(r, a), at(r + 1, a), at(r + 1, a + 1)});
+            s.mesh.faces.push_back({at(r, a), at(r + 1, a + 1), at(r, a + 1)});
+            s.mesh.edge_flags.push_back(6);
+            s.mesh.edge_flags.push_back(3);
+        }
+    return s;
+}
+
+// A toothed ring, flat on both sides, lying across the camera's view: its flat faces are lit evenly up to
+// their edges, so the teeth stay bright where they sweep over the black, even when the scene turns the ring
+// only about its own axis. Every flat face and wall has vertices of its own, so the edges stay sharp.
+Mesh trails_ring()
+{
+    Mesh mesh;
+    auto at_angle = [](float r, float angle, float z) { return V3{r * std::cos(angle), r * std::sin(angle), z}; };
+    auto quad = [&](V3 a, V3 b, V3 c, V3 d) {  // counter-clockwise seen from outside
+        uint16_t i = static_cast<uint16_t>(mesh.vertices.size());
+        for (V3 p : {a, b, c, d})
+            mesh.vertices.push_back(p);
+        mesh.faces.push_back({i, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2)});
+        mesh.faces.push_back({i, static_cast<uint16_t>(i + 2), static_cast<uint16_t>(i + 3)});
+        mesh.edge_flags.push_back(6);
+        mesh.edge_flags.push_back(3);
+    };
+    const float half = RING_THICKNESS / 2;
+    const int steps = RING_TEETH * RING_STEPS_PER_TOOTH;
+    auto angle = [&](int k) { return 2 * PI * static_cast<float>(k) / static_cast<float>(steps); };
+    // A step is under a tooth when it lies in the middle part of its tooth's period.
+    auto tooth = [&](int k) {
+        int phase = k % RING_STEPS_PER_TOOTH;
+        return phase >= RING_STEPS_PER_TOOTH / 4 && phase < RING_STEPS_PER_TOOTH * 3 / 4;
+    };
+    for (int k = 0; k < steps; ++k) {
+        float a0 = angle(k), a1 = angle(k + 1);
+        float r_out = tooth(k) ? RING_TIP : RING_OUTER;
+        for (float z : {-half, half}) {
+            // Front (z < 0, toward the camera) and back faces, as two bands from the inner edge outward.
+            const float radii[4] = {RING_INNER, (RING_INNER + RING_OUTER) / 2, RING_OUTER, r_out};
+            for (int band = 0; band < 3; ++band) {
+                if (radii[band + 1] <= radii[band])
+                    continue;
+                V3 p00 = at_angle(radii[band], a0, z), p01 = at_angle(radii[band], a1, z);
+                V3 p10 = at_angle(radii[band + 1], a0, z), p11 = at_angle(radii[band + 1], a1, z);
+                if (z < 0)
+                    quad(p00, p01, p11, p10);
+                else
+                    quad(p00, p10, p11, p01);
+            }
+        }
+        // Inner wall, facing the axis; outer wall at the rim or the tooth's tip.
+        quad(at_angle(RING_INNER, a0, -half), at_angle(RING_INNER, a0, half), at_angle(RING_INNER, a1, half),
+             at_angle(RING_INNER, a1, -half));
+        quad(at_angle(r_out, a0, -half), at_angle(r_out, a1, -half), at_angle(r_out, a1, half),
+             at_angle(r_out, a0, half));
+        // A tooth's flank where the outline steps out or in.
+        if (tooth(k) != tooth(k + 1)) {
+            float r0 = RING_OUTER, r1 = RING_TIP;
+            bool rising = !tooth(k);  // the next step starts a tooth: the flank faces back along the turn
+            V3 a = at_angle(r0, a1, -half), b = at_angle(r1, a1, -half), c = at_angle(r1, a1, half),
+               d = at_angle(r0, a1, half);
+            if (rising)
+                quad(a, b, c, d);
+            else
+                quad(a, d, c, b);
+        }
+    }
+    return mesh;
+}
+
+// The gold plates wrapped three times around the spindle (six plates, one a flute) and twice from tip to
+// tip.
+std::vector<FaceUv> spindle_texcoords(const Spindle& s)
+{
+    constexpr float TURN = 768;
     std::vector<FaceUv> faces;
-    for (const auto& face : mesh.faces) {
+    const size_t last = s.mesh.vertices.size() - 1;
+    for (const auto& face : s.mesh.faces) {
         FaceUv uv;
         float around[3];
-        bool pole[3];
+        bool tip[3];
         for (int k = 0; k < 3; ++k) {
-            V3 v = mesh.vertices[face[k]];
-            V3 unit{v.x / ELLIPSOID_RADII.x, v.y / ELLIPSOID_RADII.y, v.z / ELLIPSOID_RADII.z};
-            pole[k] = std::hypot(unit.x, unit.y) < 1e-4f;
-            around[k] = std::atan2(unit.y, unit.x) / (2 * pi) * 512;
-            uv.v[k] = std::acos(std::clamp(unit.z, -1.0f, 1.0f)) / pi * 256;
+            tip[k] = face[k] == 0 || face[k] == last;
+            around[k] = s.around[face[k]] * TURN;
+            uv.v[k] = s.along[face[k]] * 512;
         }
+        // The seam: a face that closes the circle takes its last corner's place as a whole turn.
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j)
+                if (!tip[k] && !tip[j] && around[j] - around[k] > TURN / 2)
+                    around[k] += TURN;
         for (int k = 0; k < 3; ++k) {
-            // A pole takes the middle of its neighbours' positions around.
-            if (pole[k]) {
-                float a = around[(k + 1) % 3], b = around[(k + 2) % 3];
-                if (std::fabs(a - b) > 256)
-                    b += a > b ? 512 : -512;
-                uv.u[k] = (a + b) / 2;
-            } else {
-                uv.u[k] = around[k];
-            }
+            // A tip takes the middle of its neighbours' positions around.
+            uv.u[k] = tip[k] ? (around[(k + 1) % 3] + around[(k + 2) % 3]) / 2 : around[k];
         }
         faces.push_back(uv);
     }
     return faces;
 }
 
-Picture preview_objects(const std::vector<uint8_t>& scene, const std::vector<uint8_t>& texcoords,
-                        const Picture& gold, const Picture& shades)
+// One object as the scene shows it for most of its time: pushed 320 away and turned.
+Picture preview_object(const std::vector<uint8_t>& scene, const std::vector<uint8_t>& texcoords, const Picture& gold,
+                       const Picture& shades, int object)
 {
     EngineStage stage(scene);
     stage.set_texture_picture(1, gold);
     set_shade_table(shades.pixels.data());
-    set_light_scale(128);
-    set_two_sided(1);
+    set_light_scale(64);
+    set_two_sided(0);
     stage.load_texcoords(texcoords, 0);
     map_object_planar(1, stage.vertices(), 5.0f);
     for (int i = 0; i < 2; ++i) {
         set_object_colour(i, 1);
         set_object_fill_mode(i, FILL_TEXTURE_GOURAUD);
     }
-    stage.move(0, {-70, 0, 40});
-    stage.spin(0, 30, 50, 20);
-    stage.move(1, {90, 0, -60});
-    stage.spin(1, 40, 0, 0);
+    stage.move(object, {0, 0, 320});
+    if (object == 0)
+        stage.spin(0, 30, 50, 20);
+    else
+        stage.spin(1, 40, 0, 0);
     ViewCamera camera = stage.loaded_camera();
-    return stage.draw(camera, camera.position, gold.palette);
+    return stage.draw(camera, camera.position, gold.palette, nullptr, {object});
 }
 
 void add_run_length(SceneArt& art, const std::string& name, const Picture& picture)
@@ -315,15 +430,23 @@ SceneArt make_trails_scene()
     Picture gold = quantise(paint_gold_plates(palette), palette, GOLD + 1, 255, 0.6f);
     art.add_gif("yellow.gif", gold);
 
+    // The scene draws textures at light scale 64, so only rows 0 to 64 are ever read: they follow the shade
+    // rule for 64 levels, which reaches full brightness at row 52, and the rows above repeat row 64. Fully
+    // lit textures start their trails at the bright end of the gold ramp, and the trails last longer.
     Picture shades(256, 129);
     shades.palette = palette;
-    shades.pixels = shade_rows(palette, 128);
+    shades.pixels = shade_rows(palette, 64);
+    const std::vector<uint8_t> brightest(shades.pixels.begin() + 64 * 256, shades.pixels.end());
+    for (int row = 65; row <= 128; ++row)
+        shades.pixels.insert(shades.pixels.end(), brightest.begin(), brightest.end());
     art.add_gif("fuzzy.lzw", shades);
 
-    Mesh egg = trails_ellipsoid();
-    std::vector<uint8_t> scene = encode_scene({{"Ellipsoid", egg}, {"Ring", trails_ring()}}, TRAILS_CAMERA);
-    std::vector<uint8_t> texcoords = encode_texcoords(ellipsoid_texcoords(egg));
-    art.preview("ellip.3ds", to_rgb(preview_objects(scene, texcoords, gold, shades)));
+    Spindle spindle = trails_spindle();
+    std::vector<uint8_t> scene =
+        encode_scene({{"Ellipsoid", spindle.mesh}, {"Ring", trails_ring()}}, TRAILS_CAMERA);
+    std::vector<uint8_t> texcoords = encode_texcoords(spindle_texcoords(spindle));
+    art.preview("ellip.3ds spindle", to_rgb(preview_object(scene, texcoords, gold, shades, 0)));
+    art.preview("ellip.3ds ring", to_rgb(preview_object(scene, texcoords, gold, shades, 1)));
     art.add("ellip.3ds", std::move(scene));
     art.add("yellow.txt", std::move(texcoords));
 
