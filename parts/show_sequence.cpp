@@ -90,6 +90,8 @@ void reset_show_state()
     road.palette = {};
     // The music's volume (the road part's finale leaves 0); nothing before the sound library starts.
     SDISetVolume(START_VOLUME);
+}
+
 void set_part_start_hook(std::function<void(int part)> hook)
 {
     g_part_start_hook = std::move(hook);
