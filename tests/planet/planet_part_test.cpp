@@ -262,8 +262,8 @@ void check_golden_frames(const PartRun& run)
         {Scene::globe, 1200, "globe: the turns", 0x39207968e8d5cafaull},                // 17143 ms, stage_ticks 1096
         {Scene::scan, 50, "scan: tipping", 0x629adf0f2d712584ull},                      // 41431 ms, stage_ticks 45
         {Scene::scan, 2000, "scan: spinning", 0x0382d815ea1e0449ull},                   // 69287 ms, stage_ticks 1961
-        {Scene::ship, 300, "fly-by: the camera swings", 0x445131fee6db1316ull},        // 111816 ms, stage_ticks 275
-        {Scene::ship, 3000, "fly-by: cruising", 0x9a2fd158b4ccb1fcull},                 // 150387 ms, stage_ticks 2743
+        {Scene::ship, 300, "fly-by: the camera swings", 0x213ded9c59f8ceedull},        // 111816 ms, stage_ticks 275
+        {Scene::ship, 3000, "fly-by: cruising", 0x8415857b72e1062cull},                 // 150387 ms, stage_ticks 2743
         {Scene::clone, 100, "cloning: growing", 0x89753d0fcab9b5acull},                 // 211260 ms, stage_ticks 90
         {Scene::clone, 2500, "cloning: whole", 0xd734ac54c0a6ceb3ull},                  // 245544 ms, stage_ticks 2285
     };

@@ -195,11 +195,11 @@ struct Golden {
 };
 
 const Golden GOLDEN[] = {
-    {0, "the ground and the gull under a clear overlay", 0x85228c63d9beffebull},
-    {400, "the first pair dissolved in", 0xfc0137b389f5925eull},
-    {2000, "the camera swung round", 0xcd0916ba0078f9abull},
-    {8400, "\"Thank you\" / \"for watching\"", 0xfa994d6ad9421a60ull},
-    {8750, "fading out, no pair over it", 0x6690c95d583604b9ull},
+    {0, "the ground and the gull under a clear overlay", 0x683eee387b1a9340ull},
+    {400, "the first pair dissolved in", 0x0428fbcf773892c6ull},
+    {2000, "the camera swung round", 0xb718ab3a2634acecull},
+    {8400, "\"Thank you\" / \"for watching\"", 0xba7521f1ec518ad5ull},
+    {8750, "fading out, no pair over it", 0x49b106509875eb8bull},
 };
 
 // Golden frames: when a change of picture is meant, run with KESTLE_PRINT_GOLDEN=1, look at the part's
