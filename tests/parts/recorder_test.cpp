@@ -33,7 +33,7 @@ TEST(Recorder, TwoRunsWithTheSameArgumentsWriteIdenticalFiles)
     ASSERT_EQ(run_recorder(second.path(), options), 0);
     const auto names = file_names(first.path());
     ASSERT_EQ(names, file_names(second.path()));
-    EXPECT_EQ(names.size(), 30u + 2u);  // frames, frames.csv, audio.wav
+    EXPECT_EQ(names.size(), 30u + 3u);  // frames, frames.csv, parts.csv, audio.wav
     for (const std::string& name : names) {
         EXPECT_EQ(file_bytes(first.path() / name), file_bytes(second.path() / name)) << name;
     }
