@@ -1,6 +1,7 @@
 # The length of each part in a real-time dkestle run against the recorder's run under the virtual clock.
 # Reads the recorder's parts.csv (part,start_ms; "end" last) and then the run's parts file (part,start_s,
-# the show thread's name read once a second; its last name, "show-end", closes the road part).
+# the show thread's name read once a second; its last name, "show-end", or the thread's end ("end")
+# closes the road part).
 # Variables: tolerance (per cent) and run (its number, for the report). Exit status 1 when a part that the
 # recorder plays is missing from the run or lasts more than tolerance per cent (at least 2 s) longer or
 # shorter.

@@ -130,6 +130,8 @@ sample() {
     take_time
     if ! read_ticks "/proc/$pid/task/$tid/stat"; then
       if alive "$pid"; then sample_end=show-ended; else sample_end=exited; fi
+      # The thread's end closes its last part, should its last name have come and gone within a second.
+      [[ -n "$parts_file" ]] && printf 'end,%d.%06d\n' $(((now_us - start_us) / 1000000)) $(((now_us - start_us) % 1000000)) >>"$parts_file"
       return
     fi
     show=$ticks

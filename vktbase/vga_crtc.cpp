@@ -46,7 +46,7 @@ uint16_t display_start(const VgaCrtc& crtc)
 
 void crtc_latch_start(VgaCrtc& crtc, int64_t refresh)
 {
-    if (refresh <= crtc.latched_refresh)
+    if (refresh == crtc.latched_refresh)  // (a clock that went back, as a virtual one starting anew, latches too)
         return;
     crtc.latched_start = display_start(crtc);
     crtc.latched_refresh = refresh;

@@ -34,7 +34,7 @@ void crtc_write_port(VgaCrtc& crtc, uint16_t port, uint8_t value);
 void crtc_set_mode_13(VgaCrtc& crtc);
 // The display start in the registers, in bytes of a plane.
 uint16_t display_start(const VgaCrtc& crtc);
-// The retrace of `refresh` has begun: the first call for a refresh later than the last latched one takes
+// The retrace of `refresh` has begun: the first call for another refresh than the last latched one takes
 // the registers' display start for the scan-out. Called before every write of the registers and before
 // every scan-out, so that what it takes is what the registers held when that retrace began.
 void crtc_latch_start(VgaCrtc& crtc, int64_t refresh);

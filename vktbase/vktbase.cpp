@@ -324,6 +324,11 @@ VKTBASE_API void VKTBASESetRetraceClock(uint64_t (*now_ms)(void), void (*sleep_m
 {
     g_retrace_now_ms = now_ms ? now_ms : monotonic_now_ms;
     g_retrace_sleep_ms = sleep_ms ? sleep_ms : monotonic_sleep_ms;
+    // Phases and refreshes of another clock mean nothing on this one.
+    DisplayState& display = display_state();
+    std::lock_guard lock(display.registers_lock);
+    display.vga.input_status = VgaInputStatus{};
+    display.vga.crtc.latched_refresh = -1;
 }
 
 VKTBASE_API void VKTBASEHoldPicture(int hold, const uint8_t* mask, int permille)

@@ -344,7 +344,7 @@ TEST_F(VoxelScene, WholeFlightWithTheMusicEndsOnItsCueAndLooksAsBefore)
         clock_sleep_ms(10);  // the logo scene's end: order 5
     ASSERT_GE(song_position(), 320);
 
-    // Watch the scan-out each time virtual time moves: a new frame shows when the display start moves.
+    // Watch the scan-out at each retrace: a new frame shows when the display start moves.
     std::vector<FlightFrame> frames;
     std::array<uint64_t, std::size(GOLDEN)> hashes{};
     std::array<bool, std::size(GOLDEN)> taken{};
@@ -352,6 +352,8 @@ TEST_F(VoxelScene, WholeFlightWithTheMusicEndsOnItsCueAndLooksAsBefore)
     const char* golden_dir = std::getenv("KESTLE_GOLDEN_DIR");
     const uint64_t start_ms = clock_now_ms();
     int follower = follow_virtual_clock([&](uint64_t now) {
+        if (now * 70 % 1000 >= 70)
+            return;  // the card takes the new page's start at a retrace: look at each one
         std::vector<uint8_t> picture = scan_out();
         if (voxel_flight.page == (frames.empty() ? -1 : frames.back().page))
             return;  // no new page shown since the last look
