@@ -48,11 +48,13 @@ function(kestle_cpu_bound target)
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${KESTLE_NICE}")
 endfunction()
 
-# kestle_tests(AREA [REAL_TIME] [LIBS lib...] [PROPERTIES ...]): one GoogleTest program of every
-# *_test.cpp in tests/AREA, its cases registered with CTest one by one, CPU-bound unless REAL_TIME (some
-# of its cases wait on the real clock).
+# kestle_tests(AREA [REAL_TIME] [AFTER_RECORDINGS FILTER] [LIBS lib...] [PROPERTIES ...]): one GoogleTest
+# program of every *_test.cpp in tests/AREA, its cases registered with CTest one by one, CPU-bound unless
+# REAL_TIME (some of its cases wait on the real clock). The cases that match the GoogleTest FILTER of
+# AFTER_RECORDINGS wait for the whole-show recordings (tests/whole_show), which also put the chapter lists
+# into the data; the others start as soon as their own fixtures are there.
 function(kestle_tests area)
-  cmake_parse_arguments(ARG "REAL_TIME" "" "LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "REAL_TIME" "AFTER_RECORDINGS" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   if(NOT sources)
     return()
@@ -72,10 +74,24 @@ function(kestle_tests area)
     set(share ${KESTLE_CPU_TEST})
     kestle_cpu_bound(test_${area})
   endif()
+  if(NOT ARG_AFTER_RECORDINGS)
+    gtest_discover_tests(test_${area}
+      WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES ${share} ${ARG_PROPERTIES})
+    return()
+  endif()
   gtest_discover_tests(test_${area}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 120
+    TEST_FILTER "-${ARG_AFTER_RECORDINGS}"
     PROPERTIES ${share} ${ARG_PROPERTIES})
+  # A later FIXTURES_REQUIRED in the list wins (one fixture: a list does not survive the discovery).
+  gtest_discover_tests(test_${area}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+    DISCOVERY_TIMEOUT 120
+    TEST_FILTER "${ARG_AFTER_RECORDINGS}"
+    PROPERTIES ${share} ${ARG_PROPERTIES} FIXTURES_REQUIRED recordings)
 endfunction()
 
 # kestle_benchmarks(AREA [LIBS lib...]): one Google Benchmark program of every .cpp in bench/AREA.

@@ -113,6 +113,9 @@ TEST(Recorder, RefusesCommandLinesItCannotFollow)
         "--from soon",                       //
         "--fps",                             // a value missing
         "--loud",                            // not an option
+        "--chapters --fullscreen --fps 2",   // the full-screen show gives chapters only
+        "--chapters --flash-report x.csv",   // a report comes from frames: --fps
+        "--fullscreen",                      // with --chapters only
     };
     for (const char* options : bad) {
         const std::string command =

@@ -1,8 +1,13 @@
-// The full-screen program plays the show again and again: each run must begin from the program's start
-// values, whatever the run before left behind (the library selected, the light scale, the volume, the
-// palettes, the scenes' records ...). The whole show twice in a row under the virtual clock, as the
-// program's loop runs it, each run from virtual time 0: every second of the second run must look and
-// sound as the same second of the first.
+// The full-screen program's whole show twice in a row under the virtual clock, as the program's loop runs
+// it, each run from virtual time 0, made once for the checks below:
+//  - each run must begin from the program's start values, whatever the run before left behind (the
+//    library selected, the light scale, the volume, the palettes, the scenes' records ...): every second
+//    of the second run must look and sound as the same second of the first;
+//  - no wait of the show spins a core: polls that find nothing new (no tick, the same song position) with
+//    no pause between them. On the real clock a long run of such polls is a busy wait; the polls of one
+//    frame make a run of a few. The full-screen program's show holds every wait of the windowed one and
+//    its own (the voxel flight's retrace waits, the terminal's fade-out); where the windowed program waits
+//    otherwise, it sleeps its own fixed pause.
 #include "frontends/fullscreen/show_runs.h"
 #include "engine3d/render.h"
 #include "parts/show_sequence.h"
@@ -26,6 +31,8 @@ namespace {
 
 constexpr uint64_t SAMPLE_EVERY_MS = 1000;
 constexpr uint64_t WHOLE_SHOW_MS = 10 * 60 * 1000;
+// A frame polls the ticks and the song position a few times; a wait polls on until its moment comes.
+constexpr uint32_t MOST_POLLS_OF_ONE_FRAME = 8;
 
 // What a viewer and listener meet at one moment of a run.
 struct Sample {
@@ -41,6 +48,7 @@ struct Sample {
 struct ShowRun {
     std::vector<Sample> samples;
     uint64_t length_ms = 0;
+    BusyPollRun longest_busy_polls;
 };
 
 ShowRun* g_run = nullptr;
@@ -84,6 +92,7 @@ ShowRun play_one_run(bool first)
     g_next_sample_ms = 0;
     run_show();
     run.length_ms = clock_now_ms();
+    run.longest_busy_polls = longest_busy_poll_run();
     g_run = nullptr;
     testing::internal::CaptureStdout();
     end_show_run();
@@ -91,16 +100,31 @@ ShowRun play_one_run(bool first)
     return run;
 }
 
+struct TwoRuns {
+    ShowRun first, second;
+};
+
+const TwoRuns& two_runs()
+{
+    static const TwoRuns runs = [] {
+        std::filesystem::current_path(forged_data_dir());
+        set_show_program(SHOW_FULLSCREEN);
+        const int follower = follow_virtual_clock(take_samples);
+        TwoRuns played;
+        played.first = play_one_run(true);
+        played.second = play_one_run(false);
+        VKTBASESetRetraceClock(nullptr, nullptr);
+        unfollow_virtual_clock(follower);
+        use_real_clock();
+        return played;
+    }();
+    return runs;
+}
+
 TEST(RepeatedRuns, TheSecondRunOfTheFullScreenShowLooksAndSoundsLikeTheFirst)
 {
-    std::filesystem::current_path(forged_data_dir());
-    set_show_program(SHOW_FULLSCREEN);
-    const int follower = follow_virtual_clock(take_samples);
-    const ShowRun first = play_one_run(true);
-    const ShowRun second = play_one_run(false);
-    VKTBASESetRetraceClock(nullptr, nullptr);
-    unfollow_virtual_clock(follower);
-    use_real_clock();
+    const ShowRun& first = two_runs().first;
+    const ShowRun& second = two_runs().second;
 
     EXPECT_GT(first.length_ms, WHOLE_SHOW_MS) << "the whole show was played";
     EXPECT_EQ(second.length_ms, first.length_ms);
@@ -125,6 +149,16 @@ TEST(RepeatedRuns, TheSecondRunOfTheFullScreenShowLooksAndSoundsLikeTheFirst)
                           << " / " << b.volume << ", light scale " << a.light_scale << " / " << b.light_scale;
     }
     EXPECT_EQ(differences, 0) << "seconds of the second run unlike the first, of " << compared << ":" << seconds;
+}
+
+TEST(BusyWaits, NoWaitOfTheWholeFullScreenShowPollsWithoutAPause)
+{
+    for (const ShowRun* run : {&two_runs().first, &two_runs().second}) {
+        SCOPED_TRACE(run == &two_runs().first ? "first run" : "second run");
+        EXPECT_GT(run->length_ms, WHOLE_SHOW_MS) << "the whole show was played";
+        EXPECT_LE(run->longest_busy_polls.polls, MOST_POLLS_OF_ONE_FRAME)
+            << "a wait polls without a pause, ending at " << run->longest_busy_polls.at_ms << " ms into the show";
+    }
 }
 
 }  // namespace

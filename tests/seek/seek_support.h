@@ -1,4 +1,4 @@
-// What the seek tests share: the reference made from whole shows (tests/seek/CMakeLists.txt), and the
+// What the seek tests share: the reference made from whole shows (tests/whole_show/CMakeLists.txt), and the
 // show run in this process as a program runs it, on the virtual clock.
 #pragma once
 
@@ -28,7 +28,7 @@ struct ReferenceMoment {
 
 inline std::filesystem::path reference_dir(ShowProgram program)
 {
-    return forged_data_dir() / (program == SHOW_FULLSCREEN ? "seek-reference-fullscreen" : "seek-reference-windowed");
+    return std::filesystem::path(KESTLE_TEST_RECORDINGS_DIR) / (program == SHOW_FULLSCREEN ? "fullscreen" : "windowed");
 }
 
 inline std::vector<ReferenceMoment> reference_moments(ShowProgram program)

@@ -47,7 +47,7 @@ constexpr int MP4_SCALE = 4;
 const char* const USAGE =
     "usage: kestle-record OUTDIR [--data DIR] [--part N] [--seconds S] [--from SECONDS] [--fps N] [--wav] [--mp4]\n"
     "                     [--flash-report FILE] [--contact-sheet FILE] [--sheet-every SECONDS]\n"
-    "       kestle-record [OUTDIR] --chapters [--fullscreen] [--moments MM:SS,...] [--data DIR]\n"
+    "       kestle-record [OUTDIR] --chapters [--fullscreen | --fps N ...] [--moments MM:SS,...] [--data DIR]\n"
     "  Renders the show under a virtual clock into OUTDIR: frame000001.png ... at N frames a second\n"
     "  (default 60), frames.csv and parts.csv (when each part began); --wav adds the music as audio.wav, --mp4 a video show.mp4 (ffmpeg).\n"
     "  --data: where the show's data files are (default: the current directory); --seconds: how much to\n"
@@ -58,6 +58,7 @@ const char* const USAGE =
     "  --chapters: plays the whole show without writing frames and prints its chapters, one line each,\n"
     "  \"MM:SS.s  part  scene name\"; with OUTDIR it also writes there the list the programs seek with\n"
     "  (chapters-windowed.csv, or chapters-fullscreen.csv with --fullscreen: the full-screen show).\n"
+    "  With --fps as well (the windowed show), the same run also writes the frames and the reports.\n"
     "  --moments MM:SS,...: with --chapters and OUTDIR, also the picture on show at each of these moments\n"
     "  and at each chapter's beginning, as moment-MS.png, with the song positions in moments.csv.\n";
 // No end time: the recording runs until the show ends.
@@ -106,6 +107,7 @@ struct Recorder {
     // --moments: the moments still to write, and where their song positions go.
     std::vector<uint64_t> moments;
     std::FILE* moments_csv = nullptr;
+    uint64_t show_ended_ms = 0;  // when run_show returned
 };
 
 Recorder g;
@@ -206,12 +208,13 @@ void make_mp4()
 // The leak checker of a sanitizer build, present only there; it runs at exit, which quick_exit passes by.
 extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
-// Closes the outputs at end_ms (or earlier, when the show has ended) and ends the process.
-[[noreturn]] void finish_chapters(uint64_t end_ms)
+// --chapters: the show ended at end_ms; prints the list, writes the list file and closes the moments.
+void write_chapters(uint64_t end_ms)
 {
     g.chapters.end_ms = end_ms;
     if (g.moments_csv != nullptr && std::fclose(g.moments_csv) != 0)
         g.failed = true;
+    g.moments_csv = nullptr;
     std::fputs(chapter_list_text(g.chapters).c_str(), stdout);
     if (!g.options.outdir.empty()) {
         const std::string path = (g.outdir / chapter_file_name(g.options.fullscreen ? SHOW_FULLSCREEN : SHOW_WINDOWED)).string();
@@ -220,14 +223,22 @@ extern "C" void __lsan_do_leak_check() __attribute__((weak));
             g.failed = true;
         }
     }
+}
+
+// Closes the outputs at end_ms (or earlier, when the show has ended) and ends the process.
+[[noreturn]] void finish_chapters(uint64_t end_ms)
+{
+    write_chapters(end_ms);
     std::fflush(stdout);
     std::quick_exit(g.failed ? 1 : 0);
 }
 
 [[noreturn]] void finish(uint64_t end_ms)
 {
-    if (g.options.chapters)
+    if (g.options.chapters && !g.options.fps_given)
         finish_chapters(end_ms);
+    if (g.options.chapters)
+        write_chapters(g.show_ended_ms);  // the show's own end, not the last frame's slot
     if (g.audio_wanted) {
         if (!g.wav.is_open())
             open_audio(DEFAULT_AUDIO_CHANNELS, DEFAULT_AUDIO_RATE);
@@ -306,7 +317,7 @@ void on_time(uint64_t now_ms)
 {
     g.previous_ms = g.latest_ms;
     g.latest_ms = now_ms;
-    if (g.options.chapters) {
+    if (g.options.chapters && !g.options.fps_given) {
         if (g.moments_csv != nullptr)
             write_passed_moments(now_ms);
         return;
@@ -317,6 +328,8 @@ void on_time(uint64_t now_ms)
     }
     if (!frame_lock_held())
         take_picture_on_show();
+    if (g.moments_csv != nullptr)
+        write_passed_moments(now_ms);
     const uint64_t until = std::min(now_ms, g.end_ms);
     flash_report_until(until, g.shown_pixels, g.shown_palette);
     contact_sheet_until(until, g.shown_pixels, g.shown_palette);
@@ -400,6 +413,7 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
                 return usage_error("--fps needs a whole number from 1 to 1000");
             else if (arg == "--part" && (!parse_count(value, options.part) || options.part < 1 || options.part > 4))
                 return usage_error("--part needs a part number from 1 to 4");
+            options.fps_given = options.fps_given || arg == "--fps";
         } else if (arg.starts_with("--") || !options.outdir.empty()) {
             return usage_error("unknown argument");
         } else {
@@ -412,6 +426,10 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
         return usage_error("--chapters plays the whole show: no --wav, --mp4, --seconds, --from or --part");
     if (!options.moments.empty() && (!options.chapters || options.outdir.empty()))
         return usage_error("--moments goes with --chapters and OUTDIR");
+    if (options.chapters && options.fps_given && (options.fullscreen || options.outdir.empty()))
+        return usage_error("--chapters records frames (--fps) of the windowed show only, into OUTDIR");
+    if (options.chapters && !options.fps_given && (!options.flash_report.empty() || !options.contact_sheet.empty()))
+        return usage_error("--flash-report and --contact-sheet come from the frames: with --chapters, give --fps");
     if (options.outdir.empty() && !options.chapters)
         return usage_error("OUTDIR is missing");
     return true;
@@ -419,8 +437,8 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
 
 namespace {
 
-// --chapters: the whole show of one program, noting each part's beginning and each scene's.
-[[noreturn]] void record_chapters()
+// --chapters: notes each part's beginning and each scene's, and opens the moments' list.
+void start_noting_chapters()
 {
     set_scene_observer(note_scene);
     if (!g.options.moments.empty()) {
@@ -432,6 +450,12 @@ namespace {
         }
         std::fprintf(g.moments_csv, "ms,order,row,scene\n");
     }
+}
+
+// --chapters alone: the whole show of one program, without frames.
+[[noreturn]] void record_chapters()
+{
+    start_noting_chapters();
     use_virtual_clock();
     follow_virtual_clock(on_time);
     if (g.options.fullscreen) {
@@ -467,8 +491,10 @@ void record_show(const RecordOptions& options)
         std::fprintf(stderr, "kestle-record: cannot enter %s: %s\n", options.data_dir.c_str(), std::strerror(errno));
         std::exit(1);
     }
-    if (options.chapters)
+    if (options.chapters && !options.fps_given)
         record_chapters();
+    if (options.chapters)
+        start_noting_chapters();
 
     g.csv = std::fopen((g.outdir / "frames.csv").string().c_str(), "w");
     if (g.csv == nullptr) {
@@ -515,6 +541,7 @@ void record_show(const RecordOptions& options)
 
     // The show has ended before the time asked for: the recording ends with it. The show has freed what
     // it allocated by now, so a sanitizer build checks for leaks here.
+    g.show_ended_ms = clock_now_ms();
     if (__lsan_do_leak_check != nullptr)
         __lsan_do_leak_check();
     on_time(clock_now_ms());

@@ -17,14 +17,16 @@ struct RecordOptions {
     double seconds = 0;   // how much of the show to write; 0: all of it, to the show's end
     double from = 0;      // seconds of the show passed before writing starts
     int fps = 60;
+    bool fps_given = false;  // --fps on the command line: with --chapters, the frames are written as well
     int part = 1;         // the part the show starts at
     bool wav = false;
     bool mp4 = false;
     std::string flash_report;  // where to write the flash report; empty: none
     std::string contact_sheet;  // where to write the contact sheet; empty: none
     double sheet_every = 5;     // seconds of show between the contact sheet's pictures
-    // --chapters: no frames; the chapter list of the whole show on standard output, and with OUTDIR the
-    // list for the programs (runtime/chapters.h) in OUTDIR.
+    // --chapters: the chapter list of the whole show on standard output, and with OUTDIR the list for the
+    // programs (runtime/chapters.h) in OUTDIR; no frames, unless --fps asks for them too (the windowed
+    // show only), so that one run of the whole show gives the list, the moments and the recording.
     bool chapters = false;
     // --fullscreen: the full-screen program's show (with the voxel landscape); with --chapters only.
     bool fullscreen = false;

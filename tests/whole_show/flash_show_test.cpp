@@ -1,6 +1,7 @@
-// The whole show recorded once with its flash report: no second of show has more than three flashes or
-// red flashes, except where docs/flashes.md lists a second over the limit that the show makes by design,
-// and each second listed there is still over it, so that the list stays the show's own.
+// The whole show's flash report, from the windowed recording of record_whole_show.sh: no second of show
+// has more than three flashes or red flashes, except where docs/flashes.md lists a second over the limit
+// that the show makes by design, and each second listed there is still over it, so that the list stays
+// the show's own.
 #include "tests/parts/show_support.h"
 #include "tests/support/formats_support.h"
 
@@ -75,9 +76,7 @@ TEST(ShowFlashes, NoSecondFlashesMoreThanThreeTimesOutsideTheFlashesTheDocsList)
     const std::vector<Exception> listed = listed_flashes(section_found);
     ASSERT_TRUE(section_found) << "docs/flashes.md has its section \"Seconds over the limit\"";
 
-    ScratchDir out;
-    const std::filesystem::path report = out.path() / "flashes.csv";
-    ASSERT_EQ(run_recorder(out.path() / "frames", "--fps 1 --flash-report '" + report.string() + "'"), 0);
+    const std::filesystem::path report = std::filesystem::path(KESTLE_TEST_RECORDINGS_DIR) / "windowed" / "flashes.csv";
     std::string header;
     const std::vector<ReportRow> rows = read_report(report, header);
     EXPECT_EQ(header, "second,time,flashes,red_flashes,largest_area,transitions,red_transitions,order,row");

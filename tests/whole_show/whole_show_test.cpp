@@ -1,7 +1,8 @@
-// The whole show, from the animation to its end, recorded once without a time limit: every part starts
-// and ends on its cue, the road part comes last and fades to black, and the recording stops with the show.
-// The recorder runs with the leak checker on, which looks for leaks once the show has ended: the run
-// ends without any sanitizer report and without leaks.
+// The whole show, from the animation to its end, recorded once without a time limit (the windowed
+// recording of record_whole_show.sh): every part starts and ends on its cue, the road part comes last and
+// fades to black, and the recording stops with the show. The recorder runs with the leak checker on,
+// which looks for leaks once the show has ended: the run ends without any sanitizer report and without
+// leaks.
 #include "parts/cues.h"
 #include "tests/parts/show_support.h"
 #include "tests/support/formats_support.h"
@@ -33,25 +34,26 @@ int brightest_component(const RecordedFrame& frame)
     return brightest;
 }
 
+std::string text_of(const std::filesystem::path& path)
+{
+    const std::vector<uint8_t> bytes = file_bytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
 const ShowRecording& show_recording()
 {
     static ShowRecording recording = [] {
         ShowRecording r;
-        ScratchDir out;
-        const std::filesystem::path errors = out.path() / "errors.txt";
-        // log_threads: the leak checker names each thread it scans, which shows that it ran.
-        r.exit_code = run_command("ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=log_threads=1 '" +
-                                  program_path("kestle-record").string() + "' '" + out.path().string() +
-                                  "' --data '" + forged_data_dir().string() + "' --fps " + std::to_string(FPS) +
-                                  " >/dev/null 2>'" + errors.string() + "'");
-        const std::vector<uint8_t> error_bytes = file_bytes(errors);
-        r.errors.assign(error_bytes.begin(), error_bytes.end());
-        r.rows = read_frames_csv(out.path() / "frames.csv");
+        const std::filesystem::path dir = std::filesystem::path(KESTLE_TEST_RECORDINGS_DIR) / "windowed";
+        const std::string code = text_of(dir / "exit-code");
+        r.exit_code = code.empty() ? -1 : std::stoi(code);
+        r.errors = text_of(dir / "errors.txt");
+        r.rows = read_frames_csv(dir / "frames.csv");
         for (const FrameRow& row : r.rows) {
             char name[32];
             std::snprintf(name, sizeof name, "frame%06d.png", row.frame);
             RecordedFrame frame;
-            if (!read_recorded_frame(out.path() / name, frame))
+            if (!read_recorded_frame(dir / name, frame))
                 ADD_FAILURE() << name;
             r.hashes.push_back(picture_hash(frame));
             r.brightest.push_back(brightest_component(frame));
