@@ -1,0 +1,84 @@
+// How long a seek takes in the page: from the click on the timeline to the first picture at the new
+// moment on the canvas, in headless Chromium, for chapters chosen by name (each clicked on its mark),
+// several times each; and a picture of the page with the timeline shown and a chapter named under the
+// pointer.
+//
+// usage: node measure_seeks.js SITE [SCREENSHOT] [ROUNDS]
+//   SITE: the built page (make web: build/web); SCREENSHOT: where to write the page's picture (PNG);
+//   ROUNDS: seeks to each chapter (default 3). Prints one line per chapter: the fast-forward (show seconds
+//   played unseen from the part's start) and the times in ms (median, and each).
+'use strict';
+
+const fs = require('fs');
+const {sleep, waitFor, openBrowser, watchErrors, evaluate, startShow, clickAt} = require('./browser');
+
+const [site, screenshot, roundsText] = process.argv.slice(2);
+const ROUNDS = Number(roundsText || 3);
+const CHAPTERS = ['title', 'trails', 'ice', 'face', 'morphs', 'globe', 'landscape scan', 'ship fly-by', 'cloning',
+                  'road and credits'];
+const SETTLE_MS = 1500;  // after an arrival, before the next click: the show plays on a little
+const HOVERED = 'ship fly-by';
+
+// The point of the timeline over a chapter's mark.
+function markPoint(client, ms) {
+  return evaluate(client, `(() => { const box = document.getElementById('track').getBoundingClientRect();
+    return {x: box.left + box.width * ${ms} / kestle.chapters().endMs, y: box.top + box.height / 2}; })()`);
+}
+
+async function seekByClick(client, chapter) {
+  await client.Input.dispatchMouseEvent({type: 'mouseMoved', x: 10, y: 10});
+  const point = await markPoint(client, chapter.ms);
+  await client.Input.dispatchMouseEvent({type: 'mouseMoved', x: point.x, y: point.y});
+  await clickAt(client, point.x, point.y);
+  const seek = await waitFor(chapter.name, () => evaluate(client,
+    `kestle.status.seek && kestle.status.seek.targetMs === ${chapter.ms} && kestle.status.seek.arrivedAt !== null &&
+     kestle.status.seek`), 120000, 5);
+  await sleep(SETTLE_MS);
+  return seek.elapsedMs;
+}
+
+async function main() {
+  const browser = await openBrowser(site);
+  const {client} = browser;
+  try {
+    const errors = await watchErrors(client);
+    await client.Emulation.setDeviceMetricsOverride({width: 1000, height: 720, deviceScaleFactor: 1, mobile: false});
+    await startShow(client, browser.url + '?mute');
+    await sleep(3000);
+    const list = await evaluate(client, `kestle.chapters()`);
+    const partStarts = list.chapters.filter((c, i) => i === 0 || list.chapters[i - 1].part !== c.part);
+    console.log('chapter              ff s   median ms   each ms');
+    for (const name of CHAPTERS) {
+      const chapter = list.chapters.find(c => c.name === name);
+      const partStart = partStarts.filter(c => c.ms <= chapter.ms).pop();
+      const times = [];
+      for (let round = 0; round < ROUNDS; ++round) {
+        // From another part each time, so that every seek starts a fresh instance at the same cost.
+        times.push(await seekByClick(client, chapter));
+      }
+      const sorted = times.slice().sort((a, b) => a - b);
+      console.log(name.padEnd(20) + ((chapter.ms - partStart.ms) / 1000).toFixed(1).padStart(6) +
+                  sorted[Math.floor(sorted.length / 2)].toFixed(0).padStart(12) + '   ' + times.map(t => t.toFixed(0)).join(' '));
+    }
+    if (screenshot) {
+      const chapter = list.chapters.find(c => c.name === HOVERED);
+      await seekByClick(client, list.chapters.find(c => c.name === 'scan results'));
+      await sleep(2500);
+      const point = await markPoint(client, chapter.ms);
+      await client.Input.dispatchMouseEvent({type: 'mouseMoved', x: point.x, y: point.y - 200});
+      await client.Input.dispatchMouseEvent({type: 'mouseMoved', x: point.x, y: point.y});
+      await sleep(300);
+      const {data} = await client.Page.captureScreenshot({format: 'png'});
+      fs.writeFileSync(screenshot, Buffer.from(data, 'base64'));
+    }
+    if (errors.length)
+      console.log('console errors: ' + errors.join('; '));
+  } finally {
+    await browser.close();
+  }
+}
+
+main().catch(error => {
+  console.error(error.message);
+  process.exitCode = 1;
+});
