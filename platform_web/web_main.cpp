@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform_web/web_page.h"
 #include "runtime/chapters.h"
+#include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/scenes.h"
 #include "runtime/show.h"
@@ -147,6 +148,9 @@ int main(int argc, char** argv)
         return 1;
     }
     set_show_program(SHOW_WINDOWED);
+    // The show marks its frames with the frame lock, so that a seek's picture at the moment is the last
+    // whole one, as the recorder takes it (the page itself has no other thread to keep out).
+    create_frame_lock();
     init_graphics(g_screen, SCREEN_WIDTH, SCREEN_HEIGHT, VIDEO_WINDOWED);
     set_palette_hook(page_palette_hook);
     set_frame_observer([] { ++g_frames; });
