@@ -1,12 +1,13 @@
 // How long a seek takes in the page: from the click on the timeline to the first picture at the new
 // moment on the canvas, in headless Chromium, for chapters chosen by name (each clicked on its mark),
-// several times each; and a picture of the page with the timeline shown and a chapter named under the
-// pointer.
+// several times each; beside it the CPU time of the page's main thread over the same stretch (Chromium's
+// ThreadTime: the show's WebAssembly runs there), the figure to compare on a busy machine. And a picture
+// of the page with the timeline shown and a chapter named under the pointer.
 //
 // usage: node measure_seeks.js SITE [SCREENSHOT] [ROUNDS]
 //   SITE: the built page (make web: build/web); SCREENSHOT: where to write the page's picture (PNG);
 //   ROUNDS: seeks to each chapter (default 3). Prints one line per chapter: the fast-forward (show seconds
-//   played unseen from the part's start) and the times in ms (median, and each).
+//   played unseen from the part's start), the wall and CPU times in ms (medians), and each wall time.
 'use strict';
 
 const fs = require('fs');
@@ -25,16 +26,23 @@ function markPoint(client, ms) {
     return {x: box.left + box.width * ${ms} / kestle.chapters().endMs, y: box.top + box.height / 2}; })()`);
 }
 
+async function threadSeconds(client) {
+  const {metrics} = await client.Performance.getMetrics();
+  return metrics.find(m => m.name === 'ThreadTime').value;
+}
+
 async function seekByClick(client, chapter) {
   await client.Input.dispatchMouseEvent({type: 'mouseMoved', x: 10, y: 10});
   const point = await markPoint(client, chapter.ms);
   await client.Input.dispatchMouseEvent({type: 'mouseMoved', x: point.x, y: point.y});
+  const cpuBefore = await threadSeconds(client);
   await clickAt(client, point.x, point.y);
   const seek = await waitFor(chapter.name, () => evaluate(client,
     `kestle.status.seek && kestle.status.seek.targetMs === ${chapter.ms} && kestle.status.seek.arrivedAt !== null &&
      kestle.status.seek`), 120000, 5);
+  const cpuMs = 1000 * (await threadSeconds(client) - cpuBefore);
   await sleep(SETTLE_MS);
-  return seek.elapsedMs;
+  return {wall: seek.elapsedMs, cpu: cpuMs};
 }
 
 async function main() {
@@ -43,11 +51,12 @@ async function main() {
   try {
     const errors = await watchErrors(client);
     await client.Emulation.setDeviceMetricsOverride({width: 1000, height: 720, deviceScaleFactor: 1, mobile: false});
+    await client.Performance.enable({timeDomain: 'threadTicks'});
     await startShow(client, browser.url + '?mute');
     await sleep(3000);
     const list = await evaluate(client, `kestle.chapters()`);
     const partStarts = list.chapters.filter((c, i) => i === 0 || list.chapters[i - 1].part !== c.part);
-    console.log('chapter              ff s   median ms   each ms');
+    console.log('chapter              ff s     wall ms      cpu ms   each wall ms');
     for (const name of CHAPTERS) {
       const chapter = list.chapters.find(c => c.name === name);
       const partStart = partStarts.filter(c => c.ms <= chapter.ms).pop();
@@ -56,9 +65,10 @@ async function main() {
         // From another part each time, so that every seek starts a fresh instance at the same cost.
         times.push(await seekByClick(client, chapter));
       }
-      const sorted = times.slice().sort((a, b) => a - b);
+      const median = key => times.map(t => t[key]).sort((a, b) => a - b)[Math.floor(times.length / 2)];
       console.log(name.padEnd(20) + ((chapter.ms - partStart.ms) / 1000).toFixed(1).padStart(6) +
-                  sorted[Math.floor(sorted.length / 2)].toFixed(0).padStart(12) + '   ' + times.map(t => t.toFixed(0)).join(' '));
+                  median('wall').toFixed(0).padStart(12) + median('cpu').toFixed(0).padStart(12) + '   ' +
+                  times.map(t => t.wall.toFixed(0)).join(' '));
     }
     if (screenshot) {
       const chapter = list.chapters.find(c => c.name === HOVERED);
