@@ -452,6 +452,8 @@
 
   function buildTimeline() {
     elements.timeline.hidden = false;
+    elements.track.setAttribute('aria-valuemin', '0');
+    elements.track.setAttribute('aria-valuemax', String(Math.floor(chapterList.endMs / 1000)));
     chapterList.chapters.forEach((chapter, i) => {
       const mark = document.createElement('span');
       // A part's first scene has a taller mark.
@@ -490,7 +492,12 @@
       return;
     const ms = timeline.previewMs !== null ? timeline.previewMs : showMs();
     elements.played.style.width = (100 * Math.min(ms / chapterList.endMs, 1)) + '%';
-    elements.time.textContent = clockText(ms) + ' / ' + clockText(chapterList.endMs);
+    const text = clockText(ms) + ' / ' + clockText(chapterList.endMs);
+    if (elements.time.textContent !== text) {
+      elements.time.textContent = text;
+      elements.track.setAttribute('aria-valuenow', String(Math.floor(ms / 1000)));
+      elements.track.setAttribute('aria-valuetext', clockText(ms) + ' ' + chapterList.chapters[chapterAt(chapterList, ms)].name);
+    }
     const seeking = status.seek && status.seek.arrivedAt === null;
     if (!timeline.dragging && !timeline.hovering && !seeking && performance.now() > timeline.hideAt)
       elements.timeline.classList.remove('shown');

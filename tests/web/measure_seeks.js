@@ -17,6 +17,9 @@ const [site, screenshot, roundsText] = process.argv.slice(2);
 const ROUNDS = Number(roundsText || 3);
 const CHAPTERS = ['title', 'trails', 'ice', 'face', 'morphs', 'globe', 'landscape scan', 'ship fly-by', 'cloning',
                   'road and credits'];
+// And the last moment of parts 1 and 3, the longest fast-forwards of the show (asked for by the page's
+// own seek call, as a click there would: the marks are chapters' starts).
+const PART_ENDS = [1, 3];
 const SETTLE_MS = 1500;  // after an arrival, before the next click: the show plays on a little
 const HOVERED = 'ship fly-by';
 
@@ -29,6 +32,17 @@ function markPoint(client, ms) {
 async function threadSeconds(client) {
   const {metrics} = await client.Performance.getMetrics();
   return metrics.find(m => m.name === 'ThreadTime').value;
+}
+
+async function seekByCall(client, ms) {
+  const cpuBefore = await threadSeconds(client);
+  await evaluate(client, `kestle.seek(${ms})`);
+  const seek = await waitFor(String(ms), () => evaluate(client,
+    `kestle.status.seek && kestle.status.seek.targetMs === ${ms} && kestle.status.seek.arrivedAt !== null &&
+     kestle.status.seek`), 120000, 5);
+  const cpuMs = 1000 * (await threadSeconds(client) - cpuBefore);
+  await sleep(SETTLE_MS);
+  return {wall: seek.elapsedMs, cpu: cpuMs};
 }
 
 async function seekByClick(client, chapter) {
@@ -57,18 +71,26 @@ async function main() {
     const list = await evaluate(client, `kestle.chapters()`);
     const partStarts = list.chapters.filter((c, i) => i === 0 || list.chapters[i - 1].part !== c.part);
     console.log('chapter              ff s     wall ms      cpu ms   each wall ms');
+    const report = (name, ffMs, times) => {
+      const median = key => times.map(t => t[key]).sort((a, b) => a - b)[Math.floor(times.length / 2)];
+      console.log(name.padEnd(20) + (ffMs / 1000).toFixed(1).padStart(6) + median('wall').toFixed(0).padStart(12) +
+                  median('cpu').toFixed(0).padStart(12) + '   ' + times.map(t => t.wall.toFixed(0)).join(' '));
+    };
     for (const name of CHAPTERS) {
       const chapter = list.chapters.find(c => c.name === name);
       const partStart = partStarts.filter(c => c.ms <= chapter.ms).pop();
       const times = [];
-      for (let round = 0; round < ROUNDS; ++round) {
-        // From another part each time, so that every seek starts a fresh instance at the same cost.
+      for (let round = 0; round < ROUNDS; ++round)
         times.push(await seekByClick(client, chapter));
-      }
-      const median = key => times.map(t => t[key]).sort((a, b) => a - b)[Math.floor(times.length / 2)];
-      console.log(name.padEnd(20) + ((chapter.ms - partStart.ms) / 1000).toFixed(1).padStart(6) +
-                  median('wall').toFixed(0).padStart(12) + median('cpu').toFixed(0).padStart(12) + '   ' +
-                  times.map(t => t.wall.toFixed(0)).join(' '));
+      report(name, chapter.ms - partStart.ms, times);
+    }
+    for (const part of PART_ENDS) {
+      const next = partStarts.find(c => c.part === part + 1);
+      const ms = next.ms - 100;
+      const times = [];
+      for (let round = 0; round < ROUNDS; ++round)
+        times.push(await seekByCall(client, ms));
+      report('end of part ' + part, ms - partStarts.find(c => c.part === part).ms, times);
     }
     if (screenshot) {
       const chapter = list.chapters.find(c => c.name === HOVERED);
