@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
-#include <sstream>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
 constexpr const char* HEADER = "module,frames,order,row";
 
 template <class Number>
-bool parse_whole(const std::string& text, Number& value)
+bool parse_whole(std::string_view text, Number& value)
 {
     const char* last = text.data() + text.size();
     auto [end, error] = std::from_chars(text.data(), last, value);
@@ -33,41 +34,51 @@ bool write_song_rows(const std::string& path, const SongRows& rows)
     return !out.fail();
 }
 
-// Each module's lines are its changes in rising frames, then its end (order and row -1).
+// Each module's lines are its changes in rising frames, then its end (order and row -1). The list is
+// read at each start of the web page's program, so it is split by hand rather than through streams.
 std::optional<SongRows> read_song_rows(const std::string& path, std::string& problem)
 {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         problem = "no song position list " + path;
         return std::nullopt;
     }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     SongRows rows;
-    std::string line;
     int line_number = 0;
     bool open = false;  // the last module's end is still to come
     auto broken = [&] {
         problem = path + ":" + std::to_string(line_number) + ": not a song position line";
         return std::nullopt;
     };
-    while (std::getline(in, line)) {
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line(text.data() + at, end - at);
+        at = end + 1;
         ++line_number;
         if (line_number == 1) {
             if (line != HEADER)
                 return broken();
             continue;
         }
-        std::vector<std::string> f;
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, ',');)
-            f.push_back(field);
+        std::string_view f[4];
+        size_t count = 0;
+        for (size_t from = 0; from <= line.size() && count < 5; ++count) {
+            const size_t comma = std::min(line.find(',', from), line.size());
+            if (count < 4)
+                f[count] = line.substr(from, comma - from);
+            from = comma + 1;
+        }
         SongRowChange change;
-        if (f.size() != 4 || f[0].empty() || !parse_whole(f[1], change.frames) || !parse_whole(f[2], change.position.order) ||
+        if (count != 4 || f[0].empty() || !parse_whole(f[1], change.frames) || !parse_whole(f[2], change.position.order) ||
             !parse_whole(f[3], change.position.row))
             return broken();
         if (!open) {
-            if (change.frames != 0 || change.position.order < 0 || find_module_rows(rows, f[0]) != nullptr)
+            if (change.frames != 0 || change.position.order < 0 || find_module_rows(rows, std::string(f[0])) != nullptr)
                 return broken();
-            rows.modules.push_back({f[0], {}, 0});
+            rows.modules.push_back({std::string(f[0]), {}, 0});
             open = true;
         }
         ModuleRows& module = rows.modules.back();
@@ -80,7 +91,7 @@ std::optional<SongRows> read_song_rows(const std::string& path, std::string& pro
             module.changes.push_back(change);
         }
     }
-    if (open || rows.modules.empty()) {
+    if (line_number == 0 || open || rows.modules.empty()) {
         problem = path + ": the song position list is incomplete";
         return std::nullopt;
     }

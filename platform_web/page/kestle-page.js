@@ -540,7 +540,7 @@
     };
     track.addEventListener('pointerup', release);
     track.addEventListener('pointercancel', release);
-    elements.player.addEventListener('pointermove', showTimeline);
+    addEventListener('pointermove', showTimeline);
   }
 
   function listenForKeys(music) {
