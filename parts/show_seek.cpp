@@ -115,7 +115,9 @@ void arrive()
         const TickPhase phase = virtual_tick_phase();
         const uint64_t now = clock_now_ms();
         const auto steady = hand_over_to_real_clock();
-        if (phase.deadline_ms != 0)
+        // A clock seam without threads (the web page's) still runs the followers after the hand-over,
+        // and its tick clock goes on following it.
+        if (phase.deadline_ms != 0 && !clock_is_virtual())
             move_tick_clock_to_real_time(steady + std::chrono::milliseconds(phase.deadline_ms - now));
         move_music_to_real_output(!sound_muted());
     } else {

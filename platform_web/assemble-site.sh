@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Puts beside the built program (SITE) what the page downloads: the page itself (naming the version), the
-# show's forged data (DATA) with the product picture and icon, and the music worklet's library from the
-# npm package with its licences.
+# show's forged data (DATA) with the product picture and icon, the chapter list and song positions the page
+# seeks with (scripts/make-chapters.sh), and the music worklet's library from the npm package with its
+# licences.
 set -euo pipefail
 site=$1
 data=$2
@@ -12,7 +13,8 @@ cp "$here"/page/* "$site/"
 version=$(head -n 1 "$here/../VERSION")
 sed "s/@KESTLE_VERSION@/$version/g" "$here/page/index.html" > "$site/index.html"
 for name in SYSTEM.VFN tavrik.fli kestle.000 kestle.001 kestle.002 kestle.003 \
-            MIXOLOG.MTM THINGS.S3M NAX.S3M ZT-KEL.S3M resources/product.bmp resources/icon.png; do
+            MIXOLOG.MTM THINGS.S3M NAX.S3M ZT-KEL.S3M resources/product.bmp resources/icon.png \
+            chapters-windowed.csv song-rows.csv; do
   cp "$data/$name" "$site/data/"
 done
 cp "$here/node_modules/chiptune3/libopenmpt.worklet.js" "$site/"

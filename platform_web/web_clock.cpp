@@ -5,6 +5,12 @@
 // The show thread's sleeps yield to the browser (ASYNCIFY unwinds and rewinds the show's stack), and so
 // does a run of idle polls every few milliseconds: a busy wait for a song position could otherwise
 // never see the position change, since the audio worklet's reports arrive between the page's tasks.
+//
+// A seek plays the show under virtual time up to its moment, as the native clock's virtual mode does:
+// sleeps and idle polls move the time at once and the followers (the tick clock, the music's song
+// positions) follow it; the show thread still gives the browser a turn every few milliseconds of page
+// time, so that the page paints its progress and hears the viewer. At the moment the clock goes on in
+// page time from the virtual time reached, and the followers with it: the tick clock never leaves them.
 #include "platform/clock.h"
 
 #include "platform_web/web_page.h"
@@ -16,6 +22,8 @@ namespace {
 
 // A run of idle polls hands the browser a turn after this long.
 constexpr double POLL_YIELD_MS = 2.0;
+// Under virtual time the show thread hands the browser a turn after this long of page time.
+constexpr double VIRTUAL_YIELD_MS = 25.0;
 
 struct PageClock {
     double held_ms = 0;        // page time spent held, left out of the show's time
@@ -26,6 +34,11 @@ struct PageClock {
     bool telling = false;      // set while followers run, so that a follower's own sleep cannot recurse
     std::vector<std::pair<int, ClockFollower>> followers;
     int next_follower_id = 1;
+
+    bool virtual_time = false;  // a seek's fast-forward
+    uint64_t virtual_ms = 0;
+    double offset_ms = 0;       // page time to show time after a hand-over from virtual time
+    InterruptionCheck interruption_check = nullptr;
 };
 
 PageClock& page_clock()
@@ -78,6 +91,28 @@ void yield_turn(uint32_t)
     page_yield();
 }
 
+// The show thread's interruption point (a seek arriving at its moment), never inside a follower.
+void check_for_interruption()
+{
+    PageClock& clock = page_clock();
+    if (clock.interruption_check != nullptr && !clock.telling)
+        clock.interruption_check();
+}
+
+// Virtual time moves by ms; now and then the browser has its turn.
+void advance_virtual_time(uint32_t ms)
+{
+    PageClock& clock = page_clock();
+    if (clock.telling)
+        return;
+    clock.virtual_ms += ms;
+    tell_followers();
+    if (page_now_ms() - clock.last_yield_ms >= VIRTUAL_YIELD_MS) {
+        give_turn(yield_turn, 0);
+        wait_while_held();
+    }
+}
+
 }  // namespace
 
 double show_busy_ms()
@@ -87,34 +122,65 @@ double show_busy_ms()
 
 uint64_t clock_now_ms()
 {
-    return static_cast<uint64_t>(page_now_ms() - page_clock().held_ms);
+    const PageClock& clock = page_clock();
+    if (clock.virtual_time)
+        return clock.virtual_ms;
+    return static_cast<uint64_t>(page_now_ms() - clock.held_ms + clock.offset_ms);
 }
 
 void clock_sleep_ms(uint32_t ms)
 {
+    check_for_interruption();
     wait_while_held();
-    give_turn(page_sleep_ms, ms);
-    wait_while_held();
-    tell_followers();
+    if (page_clock().virtual_time) {
+        advance_virtual_time(ms);
+    } else {
+        give_turn(page_sleep_ms, ms);
+        wait_while_held();
+        tell_followers();
+    }
+    check_for_interruption();
 }
 
 void clock_idle_poll()
 {
+    check_for_interruption();
     wait_while_held();
     PageClock& clock = page_clock();
-    if (page_now_ms() - clock.last_yield_ms >= POLL_YIELD_MS) {
-        give_turn(yield_turn, 0);
-        wait_while_held();
+    if (clock.virtual_time) {
+        advance_virtual_time(1);
+    } else {
+        if (page_now_ms() - clock.last_yield_ms >= POLL_YIELD_MS) {
+            give_turn(yield_turn, 0);
+            wait_while_held();
+        }
+        tell_followers();
     }
-    tell_followers();
+    check_for_interruption();
 }
 
-// The page has no threads: the tick clock always takes the followers' path.
-void use_virtual_clock() {}
-void use_real_clock() {}
+// The page has no threads: the tick clock always takes the followers' path, under virtual time and page
+// time alike.
+void use_virtual_clock()
+{
+    PageClock& clock = page_clock();
+    clock.virtual_time = true;
+    clock.virtual_ms = 0;
+}
+
+void use_real_clock()
+{
+    page_clock().virtual_time = false;
+}
+
 bool clock_is_virtual()
 {
     return true;
+}
+
+bool page_clock_in_virtual_time()
+{
+    return page_clock().virtual_time;
 }
 
 int follow_virtual_clock(ClockFollower follower)
@@ -147,12 +213,21 @@ bool show_thread_waiting()
     return page_clock().waiting;
 }
 
-// Seeking needs the virtual clock, which the page has not: a show in the page plays from its start.
-void jump_virtual_clock(uint64_t /*ms*/) {}
+void jump_virtual_clock(uint64_t ms)
+{
+    page_clock().virtual_ms = ms;
+}
 
+// Page time goes on from the virtual time reached; the followers stay and follow it.
 std::chrono::steady_clock::time_point hand_over_to_real_clock()
 {
+    PageClock& clock = page_clock();
+    clock.offset_ms = static_cast<double>(clock.virtual_ms) - (page_now_ms() - clock.held_ms);
+    clock.virtual_time = false;
     return std::chrono::steady_clock::now();
 }
 
-void set_interruption_check(InterruptionCheck /*check*/) {}
+void set_interruption_check(InterruptionCheck check)
+{
+    page_clock().interruption_check = check;
+}

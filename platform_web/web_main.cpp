@@ -1,13 +1,21 @@
 // The show in a web page: the windowed program's show on the page's canvas and audio worklet. The page
 // (platform_web/page/) downloads the data into the program's file system, waits for the viewer's click
-// and runs main with the page's options as arguments ("--part N", "--mute").
+// and runs main with the page's options as arguments ("--part N", "--mute", "--at MM:SS.sss").
+//
+// The page seeks by starting a new instance of the program with --at and leaving the old one where it
+// waits: the show plays the part that holds the moment unseen under virtual time (parts/show_seek.h),
+// and the page keeps the last picture with a note until the instance reports its arrival.
 #include "frontends/common/closing_text.h"
 #include "frontends/common/options.h"
+#include "parts/show_seek.h"
 #include "parts/show_sequence.h"
 #include "platform/indexed_image.h"
 #include "platform/clock.h"
 #include "platform_web/web_page.h"
+#include "runtime/chapters.h"
+#include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
+#include "runtime/scenes.h"
 #include "runtime/show.h"
 #include "toolkit/graphics.h"
 #include "toolkit/palette.h"
@@ -21,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -32,16 +41,51 @@ uint8_t g_screen[SCREEN_PIXELS];
 std::array<uint32_t, 256> g_colours{};
 std::array<uint32_t, SCREEN_PIXELS> g_canvas{};
 uint32_t g_frames = 0;
-uint64_t g_show_start_ms = 0;
 
 constexpr uint32_t OPAQUE = 0xFF000000u;
 
+uint32_t canvas_colour(const Palette& palette, int i)
+{
+    const uint32_t red = palette[i * 3] << 2, green = palette[i * 3 + 1] << 2, blue = palette[i * 3 + 2] << 2;
+    return OPAQUE | blue << 16 | green << 8 | red;
+}
+
 void page_palette_hook(int start, int end, const Palette& palette)
 {
-    for (int i = std::max(start, 0); i <= std::min(end, 255); ++i) {
-        const uint32_t red = palette[i * 3] << 2, green = palette[i * 3 + 1] << 2, blue = palette[i * 3 + 2] << 2;
-        g_colours[i] = OPAQUE | blue << 16 | green << 8 | red;
+    for (int i = std::max(start, 0); i <= std::min(end, 255); ++i)
+        g_colours[i] = canvas_colour(palette, i);
+}
+
+// A seek's reports go to the page: the note while it fast-forwards, then the picture at the moment,
+// which the page puts on the canvas before the show goes on.
+void report_seek_to_page(const SeekReport& report)
+{
+    switch (report.event) {
+    case SeekEvent::fast_forward_begins:
+        page_seek_began(static_cast<double>(report.target_ms), report.note.c_str());
+        break;
+    case SeekEvent::progress:
+        page_seek_progress(report.fraction);
+        break;
+    case SeekEvent::arrived:
+        for (int i = 0; i < SCREEN_PIXELS; ++i)
+            g_canvas[i] = canvas_colour(*report.palette, report.pixels[i]);
+        page_seek_arrived(static_cast<double>(report.target_ms), g_canvas.data());
+        break;
     }
+}
+
+// The show can seek when the chapter list and the song positions are both in the data folder.
+void prepare_seeking(bool asked)
+{
+    std::string problem;
+    if (!load_show_chapters(SHOW_WINDOWED, problem) || !page_load_song_rows(problem)) {
+        use_show_chapters({});
+        if (asked)
+            std::printf("cannot seek: %s\n", problem.c_str());
+        return;
+    }
+    set_seek_reporter(report_seek_to_page);
 }
 
 }  // namespace
@@ -62,10 +106,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE uint32_t kestle_show_frames()
     return g_frames;
 }
 
-// The show's own time since it started (the time it was held left out), as the recorder counts it.
+// The moment of the show on its time line (the time it was held left out), as the recorder counts it:
+// from the start, or from the moment a seek went to; the moment gone to while a seek is under way.
 extern "C" EMSCRIPTEN_KEEPALIVE double kestle_show_ms()
 {
-    return static_cast<double>(clock_now_ms() - g_show_start_ms);
+    return static_cast<double>(show_moment_ms());
+}
+
+// The chapter of the scene that runs (its place in the chapter list), -1 when none; for the page's keys.
+extern "C" EMSCRIPTEN_KEEPALIVE int kestle_show_chapter()
+{
+    if (!show_chapters_loaded())
+        return -1;
+    const SceneMark scene = current_scene();
+    return chapter_of_scene(show_chapters(), scene.part, std::max(scene.index_in_part, 0));
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE double kestle_show_busy_ms()
@@ -94,12 +148,15 @@ int main(int argc, char** argv)
         return 1;
     }
     set_show_program(SHOW_WINDOWED);
-    g_show_start_ms = clock_now_ms();
+    // The show marks its frames with the frame lock, so that a seek's picture at the moment is the last
+    // whole one, as the recorder takes it (the page itself has no other thread to keep out).
+    create_frame_lock();
     init_graphics(g_screen, SCREEN_WIDTH, SCREEN_HEIGHT, VIDEO_WINDOWED);
     set_palette_hook(page_palette_hook);
     set_frame_observer([] { ++g_frames; });
     set_text_color(15);
-    run_show();
+    prepare_seeking(command_line.options.at_ms.has_value());
+    play_show(command_line.options.at_ms.value_or(0));
     draw_closing_text();
     std::fflush(stdout);
     page_show_ended();

@@ -3,18 +3,27 @@
 // position a poll reports is the one being heard by the audio clock (the worklet notes each row change
 // at its sample frame, the page compares that with the frame leaving the output now); a module that
 // starts is reported at its start at once, never the previous one that its last buffers still play.
+//
+// Under virtual time (a seek's fast-forward) nothing is heard: the output counts the frames it would
+// make, as the native library's offline output does, and the song position after so many frames of the
+// playing module comes from the list the recorder made (runtime/song_rows.h). At the hand-over the
+// worklet starts the module at that order and row, with the part of the row already played skipped.
 #include "platform/music.h"
 
 #include "platform/clock.h"
 #include "platform/module_file.h"
 #include "platform_web/web_page.h"
+#include "runtime/song_rows.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 struct MusicDecoder {
     int id = 0;
+    const ModuleRows* rows = nullptr;  // its song positions frame by frame, when the list has them
 };
 
 namespace {
@@ -27,10 +36,48 @@ struct Library {
     int volume = 100;
     int next_module_id = 1;
     const MusicModule* playing = nullptr;
+    bool looping = false;  // the playing module starts again at its end
+    bool paused = false;
     uint32_t buffer_frames = 128;  // the worklet's render quantum
 };
 
 Library g_library;
+
+// The output under virtual time: frames counted at the list's rate, from when the output started.
+struct Offline {
+    bool on = false;        // the library started under virtual time
+    bool running = false;   // its output started
+    int follower = 0;
+    uint64_t start_ms = 0;
+    uint64_t made = 0;      // frames made since the output started
+    uint64_t decoded = 0;   // frames the playing module has made
+    bool ended = false;     // the playing module came to its end (it plays no more)
+};
+
+Offline g_offline;
+std::optional<SongRows> g_song_rows;
+
+void make_offline_until(uint64_t now_ms)
+{
+    const uint64_t target = (now_ms - g_offline.start_ms) * SONG_ROWS_RATE / 1000;
+    if (target <= g_offline.made)
+        return;
+    const uint64_t frames = target - g_offline.made;
+    g_offline.made = target;
+    if (g_library.playing == nullptr || g_library.paused || g_offline.ended)
+        return;
+    const ModuleRows* rows = g_library.playing->decoder->rows;
+    g_offline.decoded += frames;
+    if (rows == nullptr || g_offline.decoded > rows->end_frames)
+        g_offline.ended = true;
+}
+
+MusicPosition offline_position()
+{
+    if (g_library.playing == nullptr || g_offline.ended || g_library.playing->decoder->rows == nullptr)
+        return {};
+    return position_after(*g_library.playing->decoder->rows, g_offline.decoded);
+}
 
 struct Polls {
     int pattern = -2;
@@ -55,6 +102,12 @@ uint8_t module_channels(const std::vector<uint8_t>& b)
 
 int sdi_start_output()
 {
+    if (g_offline.on && !g_offline.running) {
+        g_offline.running = true;
+        g_offline.start_ms = clock_now_ms();
+        g_offline.made = 0;
+        g_offline.follower = follow_virtual_clock(make_offline_until);
+    }
     return 0;
 }
 
@@ -71,6 +124,8 @@ int sdi_get_volume()
 
 MusicPosition heard_position()
 {
+    if (g_offline.on)
+        return offline_position();
     const int heard = page_music_heard();
     if (heard < 0)
         return {};
@@ -103,6 +158,8 @@ uint8_t INITDSMI(uint8_t* channels, uint8_t* sample_size, uint8_t* rate, int /*q
     g_library.started = true;
     g_library.silent = driver == DRIVER_NOSOUND;
     g_library.playing = nullptr;
+    g_library.paused = false;
+    g_offline = {.on = page_clock_in_virtual_time()};
     page_music_volume(g_library.silent ? 0 : g_library.volume);
     g_polls = {};
     return 0;
@@ -112,7 +169,11 @@ void CLOSEDSMI()
 {
     if (!g_library.started)
         return;
-    page_music_stop();
+    if (g_offline.running)
+        unfollow_virtual_clock(g_offline.follower);
+    if (!g_offline.on)
+        page_music_stop();
+    g_offline = {};
     g_library.playing = nullptr;
     g_library.started = false;
 }
@@ -146,7 +207,8 @@ int AMPLOADMODULE(const char* file_name, int /*options*/, MusicModule** module)
     const uint8_t channels = module_channels(bytes);
     if (channels == 0 || !module_file_is_complete(bytes))
         return MODULE_FORMAT_ERROR;
-    auto* decoder = new MusicDecoder{g_library.next_module_id++};
+    const ModuleRows* rows = g_song_rows ? find_module_rows(*g_song_rows, file_name) : nullptr;
+    auto* decoder = new MusicDecoder{g_library.next_module_id++, rows};
     page_music_load(decoder->id, bytes.data(), static_cast<uint32_t>(bytes.size()));
     *module = new MusicModule{channels, decoder};
     return 0;
@@ -161,16 +223,21 @@ void AMPPLAYMODULE(MusicModule* module, int options)
 {
     if (module == nullptr || !g_library.started)
         return;
-    page_music_play(module->decoder->id, (options & 1) != 0);
+    g_library.looping = (options & 1) != 0;
     g_library.playing = module;
+    g_offline.decoded = 0;
+    g_offline.ended = false;
+    if (!g_offline.on)
+        page_music_play(module->decoder->id, g_library.looping);
 }
 
 void AMPSTOPMODULE()
 {
     if (g_library.playing == nullptr)
         return;
-    page_music_stop();
     g_library.playing = nullptr;
+    if (!g_offline.on)
+        page_music_stop();
 }
 
 void AMPFREEMODULE(MusicModule* module)
@@ -187,12 +254,16 @@ void AMPFREEMODULE(MusicModule* module)
 void AMPPAUSEMODULE()
 {
     // With or without a module: a module started while paused waits for AMPRESUMEMODULE.
-    page_music_pause(true);
+    g_library.paused = true;
+    if (!g_offline.on)
+        page_music_pause(true);
 }
 
 void AMPRESUMEMODULE()
 {
-    page_music_pause(false);
+    g_library.paused = false;
+    if (!g_offline.on)
+        page_music_pause(false);
 }
 
 int AMPGETPATTERN()
@@ -233,18 +304,53 @@ MusicOutputStats music_output_stats()
     return stats;
 }
 
-// Seeking plays a part unseen under the virtual clock, which the page has not (its clock is the
-// browser's): there is no output under the virtual clock to move.
-OfflineMusicOrigin offline_music_origin()
+// ---- Seeking ----
+
+bool page_load_song_rows(std::string& problem)
 {
-    return {};
+    g_song_rows = read_song_rows(SONG_ROWS_FILE, problem);
+    return g_song_rows.has_value();
 }
 
-void set_offline_music_origin(uint64_t /*start_ms*/) {}
+OfflineMusicOrigin offline_music_origin()
+{
+    if (!g_offline.running)
+        return {};
+    return {true, g_offline.start_ms};
+}
 
+// As the native offline output: frames are counted from start_ms; the playing module's own count stays.
+void set_offline_music_origin(uint64_t start_ms)
+{
+    if (!g_offline.running)
+        return;
+    const uint64_t now = clock_now_ms();
+    g_offline.start_ms = std::min(start_ms, now);
+    g_offline.made = (now - g_offline.start_ms) * SONG_ROWS_RATE / 1000;
+}
+
+// Nothing is mixed under virtual time.
 void set_fast_offline_mixing(bool /*fast*/) {}
 
-bool move_music_to_real_output(bool /*audible*/)
+bool move_music_to_real_output(bool audible)
 {
-    return false;
+    if (!g_offline.running)
+        return false;
+    unfollow_virtual_clock(g_offline.follower);
+    const MusicModule* playing = g_offline.ended ? nullptr : g_library.playing;
+    const uint64_t decoded = g_offline.decoded;
+    g_offline = {};
+    g_library.playing = playing;
+    g_library.silent = g_library.silent || !audible;
+    page_music_volume(g_library.silent ? 0 : g_library.volume);
+    page_music_pause(g_library.paused);
+    if (playing != nullptr && playing->decoder->rows != nullptr) {
+        const ModuleRows& rows = *playing->decoder->rows;
+        const MusicPosition position = position_after(rows, decoded);
+        const double skip_ms = static_cast<double>(decoded - row_start_frames(rows, decoded)) * 1000.0 / SONG_ROWS_RATE;
+        page_music_play_from(playing->decoder->id, g_library.looping, position.order, position.row, skip_ms);
+    } else {
+        page_music_stop();
+    }
+    return true;
 }

@@ -9,9 +9,15 @@ double page_now_ms()
     return emscripten_get_now();
 }
 
+// The page wakes the show thread, so that a program the page has left (a seek starts a new one) never
+// runs again.
+EM_JS(void, page_sleep_js, (uint32_t ms), {
+    Asyncify.handleSleep(function(wake_up) { Module.kestlePage.sleep(ms, wake_up); });
+});
+
 void page_sleep_ms(uint32_t ms)
 {
-    emscripten_sleep(ms);
+    page_sleep_js(ms);
 }
 
 EM_JS(void, page_yield_js, (), {
@@ -46,6 +52,15 @@ EM_JS(void, page_music_play_js, (int id, int loop), { Module.kestlePage.music.pl
 void page_music_play(int id, bool loop)
 {
     page_music_play_js(id, loop ? 1 : 0);
+}
+
+EM_JS(void, page_music_play_from_js, (int id, int loop, int order, int row, double skip_ms), {
+    Module.kestlePage.music.playFrom(id, loop != 0, order, row, skip_ms);
+});
+
+void page_music_play_from(int id, bool loop, int order, int row, double skip_ms)
+{
+    page_music_play_from_js(id, loop ? 1 : 0, order, row, skip_ms);
 }
 
 EM_JS(void, page_music_stop_js, (), { Module.kestlePage.music.stop(); });
@@ -111,4 +126,29 @@ EM_JS(void, page_show_ended_js, (), { Module.kestlePage.ended(); });
 void page_show_ended()
 {
     page_show_ended_js();
+}
+
+EM_JS(void, page_seek_began_js, (double target_ms, const char* note), {
+    Module.kestlePage.seekBegan(target_ms, UTF8ToString(note));
+});
+
+void page_seek_began(double target_ms, const char* note)
+{
+    page_seek_began_js(target_ms, note);
+}
+
+EM_JS(void, page_seek_progress_js, (double fraction), { Module.kestlePage.seekProgress(fraction); });
+
+void page_seek_progress(double fraction)
+{
+    page_seek_progress_js(fraction);
+}
+
+EM_JS(void, page_seek_arrived_js, (double target_ms, const uint32_t* picture), {
+    Module.kestlePage.seekArrived(target_ms, picture);
+});
+
+void page_seek_arrived(double target_ms, const uint32_t* picture)
+{
+    page_seek_arrived_js(target_ms, picture);
 }

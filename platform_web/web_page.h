@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Milliseconds of page time (performance.now()).
 double page_now_ms();
@@ -31,6 +32,24 @@ double page_music_latency_ms();
 void page_show_ended();
 // A message box of the show, written on the page.
 void page_message(const char* title, const char* text);
+
+// True while the clock runs virtual time (a seek's fast-forward): what follows time follows it at once,
+// and the music is not heard.
+bool page_clock_in_virtual_time();
+
+// Reads the modules' song positions frame by frame (song-rows.csv) from the data folder; false with
+// `problem` when missing or broken, and the page then cannot seek.
+bool page_load_song_rows(std::string& problem);
+
+// The music from a moment within a module, at the hand-over after a seek: the module starts at order
+// and row, and `skip_ms` of that row have already been played.
+void page_music_play_from(int id, bool loop, int order, int row, double skip_ms);
+
+// A seek's reports: it goes to target_ms ("Going to MM:SS.s  scene"), is `fraction` of the way there,
+// and has arrived with the picture at the moment (320 x 200 RGBA, as the canvas takes it).
+void page_seek_began(double target_ms, const char* note);
+void page_seek_progress(double fraction);
+void page_seek_arrived(double target_ms, const uint32_t* picture);
 
 // Page time the show thread has spent working (between its turns given to the browser), for the
 // page's statistics of frame cost.

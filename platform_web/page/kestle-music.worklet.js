@@ -1,6 +1,7 @@
 // The show's music in the audio worklet: libopenmpt (as chiptune3 ships it, built for a worklet) plays
 // the module the show chose, and each change of order or row is reported with the sample frame at which
-// it starts, so that the page can tell which row is being heard by the audio clock.
+// it starts, so that the page can tell which row is being heard by the audio clock. After a seek the
+// module starts part-way: at an order and row, with the part of the row already played skipped.
 import libopenmptFactory from './libopenmpt.worklet.js'
 
 let lib = null
@@ -48,13 +49,17 @@ class KestleMusic extends AudioWorkletProcessor {
     switch (message.cmd) {
       case 'load': this.files.set(message.id, message.bytes); break
       case 'free': this.files.delete(message.id); break
-      case 'play': this.generation = message.generation; this.play(message.id, message.loop); break
+      case 'play':
+        this.generation = message.generation
+        this.play(message.id, message.loop, message.from)
+        break
       case 'stop': this.generation = message.generation; this.stop(); this.reported = -1; break
       case 'pause': this.paused = message.paused; break
     }
   }
 
-  play(id, loop) {
+  // from: {order, row, skipMs} to start part-way, or nothing for the module's start.
+  play(id, loop, from) {
     this.stop()
     const bytes = this.files.get(id)
     if (!bytes) return
@@ -70,6 +75,22 @@ class KestleMusic extends AudioWorkletProcessor {
     setControl(this.module, 'play.at_end', 'stop')
     lib._openmpt_module_set_repeat_count(this.module, loop ? -1 : 0)
     this.reported = 0  // the page reports the start itself
+    if (from) {
+      lib._openmpt_module_set_position_order_row(this.module, from.order, from.row)
+      this.skip(Math.round(from.skipMs * sampleRate / 1000))
+      this.reported = from.order * 65536 + from.row
+    }
+  }
+
+  // Makes and drops `frames` frames.
+  skip(frames) {
+    this.ensureBuffers(128)
+    while (frames > 0 && this.module) {
+      const count = Math.min(frames, 128)
+      if (lib._openmpt_module_read_float_stereo(this.module, sampleRate, count, this.left, this.right) < count)
+        this.stop()
+      frames -= count
+    }
   }
 
   stop() {

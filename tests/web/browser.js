@@ -110,7 +110,30 @@ async function click(client, selector) {
     await client.Input.dispatchMouseEvent({type, x: box.x, y: box.y, button: 'left', clickCount: 1});
 }
 
+// A click at a point of the page (CSS pixels).
+async function clickAt(client, x, y) {
+  for (const type of ['mousePressed', 'mouseReleased'])
+    await client.Input.dispatchMouseEvent({type, x, y, button: 'left', clickCount: 1});
+}
+
+// The pointer moved to a point of an element, given as shares of its width and height.
+async function moveMouse(client, selector, across, down) {
+  const box = await evaluate(client, `(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return {x: r.x + r.width * ${across}, y: r.y + r.height * ${down}}; })()`);
+  await client.Input.dispatchMouseEvent({type: 'mouseMoved', x: box.x, y: box.y});
+}
+
+// Keys of one letter, or named keys without text (Page Down: 'PageDown').
+const KEY_CODES = {PageDown: 34, PageUp: 33, Home: 36};
+
 async function pressKey(client, key) {
+  if (KEY_CODES[key]) {
+    const code = key;
+    const windowsVirtualKeyCode = KEY_CODES[key];
+    await client.Input.dispatchKeyEvent({type: 'rawKeyDown', key, code, windowsVirtualKeyCode});
+    await client.Input.dispatchKeyEvent({type: 'keyUp', key, code, windowsVirtualKeyCode});
+    return;
+  }
   const code = 'Key' + key.toUpperCase();
   await client.Input.dispatchKeyEvent({type: 'keyDown', key, code, text: key});
   await client.Input.dispatchKeyEvent({type: 'keyUp', key, code});
@@ -131,4 +154,4 @@ async function saveCanvas(client, file) {
   fs.writeFileSync(file, Buffer.from(url.split(',')[1], 'base64'));
 }
 
-module.exports = {sleep, waitFor, openBrowser, watchErrors, evaluate, click, pressKey, startShow, saveCanvas};
+module.exports = {sleep, waitFor, openBrowser, watchErrors, evaluate, click, clickAt, moveMouse, pressKey, startShow, saveCanvas};

@@ -1,17 +1,19 @@
 // The show in headless Chromium: the start screen, the opening beside the recorder's frames, the song
-// position against the audio clock, P and R, and no console errors throughout.
+// position against the audio clock, P and R, seeking (a click on the timeline, Page Down, and an address
+// with ?t=) beside the pictures a whole show has at the moments gone to, and no console errors throughout.
 //
-// usage: node browser_test.js SITE RECORDER DATA
+// usage: node browser_test.js SITE RECORDER DATA REFERENCE
 //   SITE: the built page with its data (platform_web/build.sh); RECORDER: kestle-record; DATA: the
-//   forged data the recorder plays.
+//   forged data the recorder plays; REFERENCE: the whole windowed show's recording with the pictures and
+//   song positions at chosen moments and at each chapter's start (kestle-record --chapters --moments).
 'use strict';
 
 const {execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const {sleep, waitFor, openBrowser, watchErrors, evaluate, pressKey, startShow} = require('./browser');
+const {sleep, waitFor, openBrowser, watchErrors, evaluate, pressKey, startShow, moveMouse, clickAt} = require('./browser');
 
-const [site, recorder, data] = process.argv.slice(2);
+const [site, recorder, data, referenceFolder] = process.argv.slice(2);
 // The opening recorded at the canvas's own rate: the moments the browser captures fall between its frames.
 const RECORD_SECONDS = 16;
 const RECORD_FPS = 70;
@@ -26,6 +28,15 @@ const MUSIC_WINDOW_MS = [-500, 700];
 const MATCH_MAX_DIFFERENT = 0.02;
 // A song position change reaches the recorder and the audio clock within a row or two of each other.
 const POSITION_TOLERANCE_MS = 300;
+// Seeks: a chapter's mark clicked on the timeline (the landscape scan, 40 s into part 3), the next
+// chapter by Page Down from the moment of the address, and the address's moment inside the morphs.
+const CLICKED_CHAPTER = 'landscape scan';
+const ADDRESS_MOMENT = '5:30';
+const ADDRESS_MOMENT_MS = 330000;
+// How long the seeks may take here at most (a sanitizer build's machine, busy with other tests).
+const SEEK_LIMIT_MS = 60000;
+// The timeline hides this long after the pointer last moved (the page's 2.5 s, and some).
+const TIMELINE_HIDES_MS = 3500;
 
 const results = [];
 function check(name, passed, detail) {
@@ -80,6 +91,105 @@ function samePixels(client, first, second) {
 // Page position (order * 65536 + row) to the show's (order * 64 + row).
 const showPosition = packed => (packed < 0 ? -1 : (packed >> 16) * 64 + (packed & 0xffff));
 
+// A whole show's picture and song position at each moment of the seek reference.
+function readReferenceMoments(folder) {
+  const lines = fs.readFileSync(path.join(folder, 'moments.csv'), 'utf8').trim().split('\n').slice(1);
+  return new Map(lines.map(line => {
+    const [ms, order, row] = line.split(',').map(Number);
+    return [ms, {ms, position: order < 0 ? -1 : order * 64 + row}];
+  }));
+}
+
+// The song positions of each module frame by frame (data/song-rows.csv): the frame at which a module
+// reaches a position.
+function readSongRows(file) {
+  const modules = new Map();
+  for (const line of fs.readFileSync(file, 'utf8').trim().split('\n').slice(1)) {
+    const [name, frames, order, row] = line.split(',');
+    if (!modules.has(name))
+      modules.set(name, []);
+    modules.get(name).push({frames: Number(frames), position: Number(order) < 0 ? -1 : Number(order) * 64 + Number(row)});
+  }
+  return modules;
+}
+
+// Waits for the seek under way to put its picture on the canvas; its figures and the picture taken.
+async function arrival(client, what) {
+  const seek = await waitFor(what, () => evaluate(client,
+    `kestle.status.seek && kestle.status.seek.arrivedAt !== null && kestle.status.seek`), SEEK_LIMIT_MS, 20);
+  await evaluate(client, `(window.testCaptures ||= []).push(window.kestleArrival)`);
+  const index = await evaluate(client, `testCaptures.length - 1`);
+  return {...seek, index, address: await evaluate(client, `location.search`)};
+}
+
+// The picture at a seek's arrival against the whole show's at the moment: pixel for pixel, and the song
+// position within one row.
+async function checkArrival(client, what, seek, reference) {
+  const best = await compareWithRecorded(client, seek.index, ['moment-' + reference.ms + '.png']);
+  check(what + ': the canvas is the whole show\'s picture at the moment', best.different === 0,
+        (100 * best.different).toFixed(3) + ' % of pixels differ, after ' + Math.round(seek.elapsedMs) + ' ms');
+  const position = showPosition(seek.position);
+  check(what + ': the song position is the whole show\'s within one row', Math.abs(position - reference.position) <= 1,
+        'heard ' + position + ', recorded ' + reference.position);
+}
+
+// Seeking in the page: the timeline's chapter marks named on hover, a click on one, Page Down, the
+// address, and the timeline hiding while the show plays.
+async function seeking(client, url, references, songRows) {
+  const chapters = await evaluate(client, `kestle.chapters().chapters`);
+  const clicked = chapters.find(c => c.name === CLICKED_CHAPTER);
+  // The pointer over the picture shows the timeline; over a chapter's mark the tip names it.
+  await moveMouse(client, '#screen', 0.5, 0.5);
+  const markAt = await evaluate(client, `(() => { const box = document.getElementById('track').getBoundingClientRect();
+    return {x: box.left + box.width * ${clicked.ms} / kestle.chapters().endMs, y: box.top + box.height / 2}; })()`);
+  await client.Input.dispatchMouseEvent({type: 'mouseMoved', x: markAt.x, y: markAt.y});
+  const shown = await evaluate(client, `({timeline: document.getElementById('timeline').classList.contains('shown'),
+    tip: document.getElementById('tip').hidden ? '' : document.getElementById('tip').textContent})`);
+  check('the timeline shows with the pointer and names the chapter under it',
+        shown.timeline && shown.tip.endsWith(CLICKED_CHAPTER), JSON.stringify(shown));
+
+  await clickAt(client, markAt.x, markAt.y);
+  const byClick = await arrival(client, 'the seek by the timeline');
+  await checkArrival(client, 'a click on the timeline\'s ' + CLICKED_CHAPTER + ' mark', byClick, references.get(clicked.ms));
+  check('the address carries the moment of the click', new URLSearchParams(byClick.address).get('t') ===
+        momentText(clicked.ms), byClick.address);
+
+  await client.Input.dispatchMouseEvent({type: 'mouseMoved', x: 5, y: 5});
+  await sleep(TIMELINE_HIDES_MS);
+  check('the timeline hides while the show plays',
+        !(await evaluate(client, `document.getElementById('timeline').classList.contains('shown')`)));
+
+  // The address's moment after the click to start; then Page Down to the next chapter.
+  await startShow(client, url + '?t=' + ADDRESS_MOMENT);
+  const byAddress = await arrival(client, 'the seek of the address');
+  await checkArrival(client, '?t=' + ADDRESS_MOMENT, byAddress, references.get(ADDRESS_MOMENT_MS));
+  // The music goes on from there in step: after a while the worklet's position is the one the
+  // module reaches in as much audio time.
+  await sleep(2000);
+  const later = await evaluate(client, `({position: kestle.position(), audio: Module.kestlePage.music.context.currentTime})`);
+  const rows = songRows.get('THINGS.S3M');
+  const reachedAt = position => (rows.find(r => r.position === position) || {frames: NaN}).frames / 44100 * 1000;
+  const musicMs = reachedAt(showPosition(later.position)) - reachedAt(byAddress.position === -1 ? -1 : showPosition(byAddress.position));
+  const audioMs = 1000 * (later.audio - byAddress.audioTime);
+  check('after the seek the music plays on in step with the audio clock', Math.abs(musicMs - audioMs) <= POSITION_TOLERANCE_MS,
+        'audio ' + audioMs.toFixed(0) + ' ms, music ' + musicMs.toFixed(0) + ' ms');
+
+  await pressKey(client, 'PageDown');
+  const byKey = await arrival(client, 'the seek of Page Down');
+  const next = chapters.find(c => c.ms > ADDRESS_MOMENT_MS);
+  check('Page Down goes to the next chapter', byKey.targetMs === next.ms, byKey.targetMs + ', ' + next.name + ' at ' + next.ms);
+  await checkArrival(client, 'Page Down to ' + next.name, byKey, references.get(next.ms));
+  await sleep(1000);
+  const after = await evaluate(client, `({frames: kestle.frames(), state: kestle.status.state})`);
+  check('the show plays on after the seeks', after.frames > 0 && after.state === 'running', JSON.stringify(after));
+}
+
+function momentText(ms) {
+  const pad = (value, digits) => String(value).padStart(digits, '0');
+  const fraction = pad(ms % 1000, 3).replace(/0+$/, '');
+  return pad(Math.floor(ms / 60000), 2) + ':' + pad(Math.floor(ms / 1000) % 60, 2) + (fraction ? '.' + fraction : '');
+}
+
 // What the page says in the bad states, without the show running: a browser without WebAssembly or
 // AudioWorklet, and a data file that does not download.
 async function badStates(client, url) {
@@ -112,6 +222,11 @@ async function main() {
   execFileSync(recorder, [recorded, '--data', data, '--seconds', String(RECORD_SECONDS), '--fps', String(RECORD_FPS)],
                {stdio: 'ignore', env: {...process.env, SDL_AUDIODRIVER: 'dummy', SDL_VIDEODRIVER: 'dummy'}});
   const frames = readRecordedFrames(recorded);
+  // The whole show's pictures at the moments the seeks go to, beside the recorder's frames.
+  const references = readReferenceMoments(referenceFolder);
+  for (const ms of references.keys())
+    fs.copyFileSync(path.join(referenceFolder, 'moment-' + ms + '.png'), path.join(recorded, 'moment-' + ms + '.png'));
+  const songRows = readSongRows(path.join(site, 'data', 'song-rows.csv'));
 
   const browser = await openBrowser(site);
   const {client} = browser;
@@ -202,6 +317,8 @@ async function main() {
     const shown = await capture(client);
     check('a hidden page holds the show', hidden.frames === stillHidden.frames && hiddenAudio === 'suspended' &&
           shown.frames > stillHidden.frames, 'frames ' + hidden.frames + ', ' + stillHidden.frames + ', then ' + shown.frames);
+
+    await seeking(client, browser.url, references, songRows);
 
     check('no console errors', errors.length === 0, errors.join('; '));
     const elsewhere = requested.filter(url => !url.startsWith(browser.url) && !/^(data|blob):/.test(url));

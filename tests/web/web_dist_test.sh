@@ -20,7 +20,8 @@ grep -v "^$name/" "$work/contents" && fail "everything in the bundle is inside $
 grep -q "^$name/recorded" "$work/contents" && fail "the browser test's recordings stay out of the bundle"
 tar -xzf "$bundle" -C "$work"
 for file in index.html kestle.js kestle.wasm kestle-page.js kestle-music.worklet.js libopenmpt.worklet.js \
-            kestle.css HOSTING.md data/SYSTEM.VFN data/kestle.003 data/ZT-KEL.S3M licences/libopenmpt-LICENSE.txt; do
+            kestle.css HOSTING.md data/SYSTEM.VFN data/kestle.003 data/ZT-KEL.S3M data/chapters-windowed.csv \
+            data/song-rows.csv licences/libopenmpt-LICENSE.txt; do
   [[ -f "$work/$name/$file" ]] || fail "the bundle holds $file"
 done
 grep -q "application/wasm" "$work/$name/HOSTING.md" || fail "HOSTING.md names the MIME type of .wasm"

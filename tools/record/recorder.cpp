@@ -10,6 +10,7 @@
 #include "runtime/frame_lock.h"
 #include "runtime/scenes.h"
 #include "runtime/show.h"
+#include "runtime/song_rows.h"
 #include "runtime/sound.h"
 #include "runtime/stages.h"
 #include "toolkit/graphics.h"
@@ -17,6 +18,7 @@
 #include "toolkit/text.h"
 #include "tools/record/contact_sheet.h"
 #include "tools/record/flash_report.h"
+#include "tools/record/song_rows_maker.h"
 #include "tools/record/wav_file.h"
 #include "vktbase/vktbase.h"
 
@@ -48,6 +50,7 @@ const char* const USAGE =
     "usage: kestle-record OUTDIR [--data DIR] [--part N] [--seconds S] [--from SECONDS] [--fps N] [--wav] [--mp4]\n"
     "                     [--flash-report FILE] [--contact-sheet FILE] [--sheet-every SECONDS]\n"
     "       kestle-record [OUTDIR] --chapters [--fullscreen | --fps N ...] [--moments MM:SS,...] [--data DIR]\n"
+    "       kestle-record OUTDIR --song-rows [--data DIR]\n"
     "  Renders the show under a virtual clock into OUTDIR: frame000001.png ... at N frames a second\n"
     "  (default 60), frames.csv and parts.csv (when each part began); --wav adds the music as audio.wav, --mp4 a video show.mp4 (ffmpeg).\n"
     "  --data: where the show's data files are (default: the current directory); --seconds: how much to\n"
@@ -60,7 +63,9 @@ const char* const USAGE =
     "  (chapters-windowed.csv, or chapters-fullscreen.csv with --fullscreen: the full-screen show).\n"
     "  With --fps as well (the windowed show), the same run also writes the frames and the reports.\n"
     "  --moments MM:SS,...: with --chapters and OUTDIR, also the picture on show at each of these moments\n"
-    "  and at each chapter's beginning, as moment-MS.png, with the song positions in moments.csv.\n";
+    "  and at each chapter's beginning, as moment-MS.png, with the song positions in moments.csv.\n"
+    "  --song-rows: plays no show; writes OUTDIR/song-rows.csv, the song position of each module after\n"
+    "  each number of sample frames, which the web page seeks with.\n";
 // No end time: the recording runs until the show ends.
 constexpr uint64_t UNTIL_THE_END = UINT64_MAX;
 
@@ -385,6 +390,8 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
                 return usage_error("--sheet-every needs a number of seconds above 0");
         } else if (arg == "--chapters") {
             options.chapters = true;
+        } else if (arg == "--song-rows") {
+            options.song_rows = true;
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
         } else if (arg == "--moments") {
@@ -430,6 +437,9 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
         return usage_error("--chapters records frames (--fps) of the windowed show only, into OUTDIR");
     if (options.chapters && !options.fps_given && (!options.flash_report.empty() || !options.contact_sheet.empty()))
         return usage_error("--flash-report and --contact-sheet come from the frames: with --chapters, give --fps");
+    if (options.song_rows && (options.chapters || options.wav || options.mp4 || options.seconds > 0 || options.from > 0 ||
+                              options.part != 1 || options.outdir.empty()))
+        return usage_error("--song-rows plays no show: OUTDIR and --data only");
     if (options.outdir.empty() && !options.chapters)
         return usage_error("OUTDIR is missing");
     return true;
@@ -493,6 +503,8 @@ void record_show(const RecordOptions& options)
     }
     if (options.chapters && !options.fps_given)
         record_chapters();
+    if (options.song_rows)
+        std::exit(make_song_rows((g.outdir / SONG_ROWS_FILE).string()) ? 0 : 1);
     if (options.chapters)
         start_noting_chapters();
 

@@ -34,6 +34,9 @@ struct RecordOptions {
     // chapter's beginning is written too, as moment-MS.png, with its song position in moments.csv (what a
     // seek to the moment must show).
     std::vector<uint64_t> moments;
+    // --song-rows: no show; the song positions of the modules frame by frame (runtime/song_rows.h) in
+    // OUTDIR, for the web page.
+    bool song_rows = false;
 };
 
 // Parses the command line; on a mistake prints the usage on standard error and gives false.
