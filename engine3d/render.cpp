@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine3d/convert.h"
+#include "engine3d/depth_sort.h"
 #include "engine3d/objects.h"
 #include "engine3d/raster.h"
 #include "toolkit/graphics.h"
@@ -33,27 +34,6 @@ const Block* whole_texture(int slot, const Block* texture)
     std::fill_n(padded->pixels(), TEXTURE_TEXELS, uint8_t{0});
     std::copy_n(texture->pixels(), texels, padded->pixels());
     return padded.get();
-}
-
-// Far faces first: an entry belongs after the other when it is nearer. The same passes and exchanges as
-// shell_sort with the compare (first.depth - second.depth < 0 ? 1 : -1), on the typed entries.
-void sort_far_to_near(std::span<DrawListEntry> entries)
-{
-    const auto count = static_cast<int32_t>(entries.size());
-    int32_t gap = 1;
-    while (gap < count)
-        gap = 3 * gap + 1;
-    for (gap /= 3; gap > 0; gap /= 3) {
-        for (int32_t i = gap; i < count; ++i) {
-            for (int32_t j = i; j >= gap; j -= gap) {
-                DrawListEntry& first = entries[static_cast<size_t>(j - gap)];
-                DrawListEntry& second = entries[static_cast<size_t>(j)];
-                if (!(first.depth - second.depth < 0))
-                    break;
-                std::swap(first, second);
-            }
-        }
-    }
 }
 
 // Light arriving on a surface whose normal has the term n . L: only fronts facing the light (term < 0).
