@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,8 @@
 // order of their places and a count per chain, gives every entry's place after that pass. The last pass
 // (gap 1) is a stable sort of the whole list: equal depths end in the order of their places after the
 // pass before it. Without two equal depths none of the passes need walking: far to near is the answer.
+// And since an entry's place after a pass depends only on the entries farther than it, the walks stop
+// after the nearest entries of equal depth: the nearer ones end far to near whatever their places.
 
 namespace {
 
@@ -88,41 +91,41 @@ void order_ties_by_place(Scratch& s)
 
 // The places after one pass of gap Gap; the items are far to near, equal depths in place order.
 template <uint32_t Gap>
-void place_after_pass(Scratch& s)
+void place_after_pass(Scratch& s, size_t walked)
 {
     s.next_rank.assign(Gap, 0);
     uint32_t* next_rank = s.next_rank.data();
-    for (uint64_t& item : s.items) {
+    for (uint64_t& item : std::span(s.items).first(walked)) {
         const auto chain = static_cast<uint32_t>(item >> 32) % Gap;
         const uint64_t place = chain + uint64_t{Gap} * next_rank[chain]++;
         item = place << 32 | (item & LOW_HALF);
     }
 }
 
-void place_after_pass_with_gap(uint32_t gap, Scratch& s)
+void place_after_pass_with_gap(uint32_t gap, Scratch& s, size_t walked)
 {
     s.next_rank.assign(gap, 0);
-    for (uint64_t& item : s.items) {
+    for (uint64_t& item : std::span(s.items).first(walked)) {
         const auto chain = static_cast<uint32_t>(item >> 32) % gap;
         const uint64_t place = chain + uint64_t{gap} * s.next_rank[chain]++;
         item = place << 32 | (item & LOW_HALF);
     }
 }
 
-// The gaps the lists of the draw list's size meet, as constants (a division by a constant is a
-// multiplication); any other gap by division.
-void place_after_pass(uint32_t gap, Scratch& s)
+// The places after a pass of the first `walked` items (the farthest). The gaps the lists of the draw
+// list's size meet are constants (a division by a constant is a multiplication); any other gap divides.
+void place_after_pass(uint32_t gap, Scratch& s, size_t walked)
 {
     switch (gap) {
-    case 4: place_after_pass<4>(s); break;
-    case 13: place_after_pass<13>(s); break;
-    case 40: place_after_pass<40>(s); break;
-    case 121: place_after_pass<121>(s); break;
-    case 364: place_after_pass<364>(s); break;
-    case 1093: place_after_pass<1093>(s); break;
-    case 3280: place_after_pass<3280>(s); break;
-    case 9841: place_after_pass<9841>(s); break;
-    default: place_after_pass_with_gap(gap, s); break;
+    case 4: place_after_pass<4>(s, walked); break;
+    case 13: place_after_pass<13>(s, walked); break;
+    case 40: place_after_pass<40>(s, walked); break;
+    case 121: place_after_pass<121>(s, walked); break;
+    case 364: place_after_pass<364>(s, walked); break;
+    case 1093: place_after_pass<1093>(s, walked); break;
+    case 3280: place_after_pass<3280>(s, walked); break;
+    case 9841: place_after_pass<9841>(s, walked); break;
+    default: place_after_pass_with_gap(gap, s, walked); break;
     }
 }
 
@@ -174,15 +177,16 @@ void sort_far_to_near(std::span<DrawListEntry> entries)
         first = end;
     }
     if (!s.ties.empty()) {
+        const size_t walked = s.ties.back().second;
         // Every entry's place before the first pass is where it stands in the list.
-        for (uint64_t& item : s.items)
+        for (uint64_t& item : std::span(s.items).first(walked))
             item = (item & LOW_HALF) << 32 | (item & LOW_HALF);
         uint32_t gap = 1;
         while (gap < count)
             gap = 3 * gap + 1;
         for (gap /= 3; gap > 1; gap /= 3) {
             order_ties_by_place(s);
-            place_after_pass(gap, s);
+            place_after_pass(gap, s, walked);
         }
         order_ties_by_place(s);
     }
