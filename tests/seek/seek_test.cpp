@@ -46,9 +46,9 @@ const Target TARGETS[] = {
     {"inside_voxel_flight", SHOW_FULLSCREEN, "", "1:00", true},
     // Scenes whose frames a fast-forward leaves undrawn until the last second before the moment.
     {"inside_rubber_picture", SHOW_WINDOWED, "", "1:20", true},
-    {"inside_ice", SHOW_WINDOWED, "", "3:30", true},
-    {"face_washing_out", SHOW_WINDOWED, "", "4:27.5", false},  // the face's last frame, over a second before
-    {"inside_ship_fly_by", SHOW_WINDOWED, "", "9:00", true},
+    {"inside_ice", SHOW_WINDOWED, "", "3:30", false},
+    {"inside_face", SHOW_WINDOWED, "", "4:20", false},
+    {"inside_ship_fly_by", SHOW_WINDOWED, "", "9:00", false},
     {"inside_cloning", SHOW_WINDOWED, "", "10:20", true},
 };
 
