@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test deps release test-build fuzz data install deb clean soak web web-dist web-serve
+.PHONY: demo test deps release test-build fuzz data install deb clean soak web web-dist web-serve bench-seek
 
 deps:
 	@scripts/install-deps.sh
@@ -20,6 +20,11 @@ data: release
 
 demo: data
 	cd $(BUILD)/data && ../bin/dkestle
+
+# How long a seek takes, from asking for a moment to its first picture: every chapter start and the last
+# moment of each part, in the release build on the forged data (Google Benchmark; wall and CPU seconds).
+bench-seek: data
+	$(BUILD)/release/bench/bench_seek
 
 # The show in a web page (build/web): the core in WebAssembly beside the page, the music worklet and the
 # forged data, which the release build's forge makes.

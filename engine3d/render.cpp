@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine3d/convert.h"
+#include "engine3d/depth_sort.h"
 #include "engine3d/objects.h"
 #include "engine3d/raster.h"
 #include "toolkit/graphics.h"
@@ -33,27 +34,6 @@ const Block* whole_texture(int slot, const Block* texture)
     std::fill_n(padded->pixels(), TEXTURE_TEXELS, uint8_t{0});
     std::copy_n(texture->pixels(), texels, padded->pixels());
     return padded.get();
-}
-
-// Far faces first: an entry belongs after the other when it is nearer. The same passes and exchanges as
-// shell_sort with the compare (first.depth - second.depth < 0 ? 1 : -1), on the typed entries.
-void sort_far_to_near(std::span<DrawListEntry> entries)
-{
-    const auto count = static_cast<int32_t>(entries.size());
-    int32_t gap = 1;
-    while (gap < count)
-        gap = 3 * gap + 1;
-    for (gap /= 3; gap > 0; gap /= 3) {
-        for (int32_t i = gap; i < count; ++i) {
-            for (int32_t j = i; j >= gap; j -= gap) {
-                DrawListEntry& first = entries[static_cast<size_t>(j - gap)];
-                DrawListEntry& second = entries[static_cast<size_t>(j)];
-                if (!(first.depth - second.depth < 0))
-                    break;
-                std::swap(first, second);
-            }
-        }
-    }
 }
 
 // Light arriving on a surface whose normal has the term n . L: only fronts facing the light (term < 0).
@@ -149,6 +129,18 @@ void draw_face(const Face3D& face, int32_t index, const Vertex3D* corners[3], Po
     }
 }
 
+void forget_loaded_projections(std::span<Vertex3D> vertices)
+{
+    const size_t loaded = std::min(vertices.size(), static_cast<size_t>(std::max(scene3d().vertex_count, 0)));
+    for (size_t i = 0; i < loaded; ++i)
+        vertices[i].projected = 0;
+}
+
+std::span<DrawListEntry> draw_list_entries(int32_t count)
+{
+    return {draw_list().data(), static_cast<size_t>(std::clamp(count, 0, MAX_FACES))};
+}
+
 }  // namespace
 
 RenderState& render_state() { return the_render_state; }
@@ -165,10 +157,8 @@ void set_shade_table(const uint8_t* table) { the_render_state.table = table; }
 void render_scene(std::span<Vertex3D> vertices, int32_t count)
 {
     const Scene3D& scene = scene3d();
-    const size_t loaded = std::min(vertices.size(), static_cast<size_t>(std::max(scene.vertex_count, 0)));
-    for (size_t i = 0; i < loaded; ++i)
-        vertices[i].projected = 0;
-    std::span<DrawListEntry> entries(draw_list().data(), static_cast<size_t>(std::clamp(count, 0, MAX_FACES)));
+    forget_loaded_projections(vertices);
+    std::span<DrawListEntry> entries = draw_list_entries(count);
     sort_far_to_near(entries);
     for (const DrawListEntry& entry : entries) {
         const Face3D& face = scene.faces[static_cast<size_t>(entry.face)];
@@ -182,5 +172,16 @@ void render_scene(std::span<Vertex3D> vertices, int32_t count)
         }
         const Vertex3D* seen[3] = {corners[0], corners[1], corners[2]};
         draw_face(face, entry.face, seen, triangle);
+    }
+}
+
+void render_scene_unseen(std::span<Vertex3D> vertices, int32_t count)
+{
+    const Scene3D& scene = scene3d();
+    forget_loaded_projections(vertices);
+    for (const DrawListEntry& entry : draw_list_entries(count)) {
+        const Face3D& face = scene.faces[static_cast<size_t>(entry.face)];
+        for (int32_t corner : {face.a, face.b, face.c})
+            vertices[static_cast<size_t>(corner)].projected = 0;
     }
 }

@@ -40,3 +40,7 @@ void set_shade_table(const uint8_t* table);
 // Sorts the first count entries of the draw list far to near and draws them. Leaves the count alone and
 // clears every vertex's projected flag.
 void render_scene(std::span<Vertex3D> vertices, int32_t count);
+// What render_scene leaves besides its pixels, for a frame that no one sees: every vertex's projected
+// flag cleared. The draw list is left unsorted (only render_scene reads it, and each frame's projection
+// writes it afresh).
+void render_scene_unseen(std::span<Vertex3D> vertices, int32_t count);

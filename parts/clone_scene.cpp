@@ -6,6 +6,7 @@
 #include "parts/cues.h"
 #include "parts/opening_part.h"
 #include "parts/planet_scan_part.h"
+#include "parts/show_seek.h"
 #include "platform/clock.h"
 #include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
@@ -109,6 +110,13 @@ void clone_frame()
     project_figure(count);
     update_clone_scene();
     const int32_t limit = clone_face_limit(stage_ticks, count);
+    // Each frame clears and draws the whole picture: in a fast-forward only the last frame and those of
+    // the last second before the moment are drawn.
+    if (stage < 1 && frame_unseen()) {
+        render_scene_unseen(planet_vertices(), limit);
+        reset_draw_target();
+        return;
+    }
     set_draw_target(p.work);
     clear_target(0);
     render_scene(planet_vertices(), limit);

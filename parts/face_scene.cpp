@@ -5,6 +5,7 @@
 #include "engine3d/scene.h"
 #include "parts/cues.h"
 #include "parts/opening_part.h"
+#include "parts/show_seek.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/scenes.h"
 #include "runtime/show.h"
@@ -134,6 +135,13 @@ void face_frame()
     update_face_scene();
     int count = 0;
     project_object(scene3d().objects[0], count, opening_vertices());
+    // Each frame clears and draws the whole picture: in a fast-forward only the last frame and those of
+    // the last second before the moment are drawn.
+    if (stage < FACE_END_STAGE && frame_unseen()) {
+        render_scene_unseen(opening_vertices(), count);
+        reset_draw_target();
+        return;
+    }
     set_draw_target(work_block);
     clear_target(0);
     render_scene(opening_vertices(), count);

@@ -4,6 +4,7 @@
 #include "engine3d/render.h"
 #include "engine3d/scene.h"
 #include "parts/opening_part.h"
+#include "parts/show_seek.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/random.h"
 #include "runtime/scenes.h"
@@ -223,6 +224,16 @@ void ice_frame()
     const int last = small ? ICE_SMALL_SHAPES - 1 : LARGE_LAST;
     for (int i = first; i <= last; ++i)
         project_object(opening_object(i), count, opening_vertices());
+    // Each frame starts from the whole winter picture and draws the shapes over it: in a fast-forward
+    // only the last frame and those of the last second before the moment are drawn.
+    const Block* winter = opening_pictures.winter;
+    const bool whole_picture =
+        winter != nullptr && winter->width >= work_block->width && winter->height >= work_block->height;
+    if (stage < ICE_END_STAGE && whole_picture && frame_unseen()) {
+        render_scene_unseen(opening_vertices(), count);
+        reset_draw_target();
+        return;
+    }
     set_draw_target(work_block);
     put_block(0, 0, opening_pictures.winter, BLOCK_OPAQUE);
     render_scene(opening_vertices(), count);

@@ -2,6 +2,7 @@
 
 #include "parts/cues.h"
 #include "parts/opening_part.h"
+#include "parts/show_seek.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/random.h"
 #include "runtime/scenes.h"
@@ -212,6 +213,10 @@ void start_rubber_picture_scene()
 void rubber_picture_frame()
 {
     update_rubber_picture();
+    // Each frame clears and draws the whole picture (the strip below it stays from the start): in a
+    // fast-forward only the last frame and those of the last second before the moment are drawn.
+    if (stage < 7 && frame_unseen())
+        return;
     clear_target(0);
     draw_mesh();
     copy_block_region(0, 0, RUBBER_RIGHT, RUBBER_BOTTOM, work_block, 0, 0, nullptr);

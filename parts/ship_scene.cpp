@@ -7,6 +7,7 @@
 #include "formats/gif.h"
 #include "parts/cues.h"
 #include "parts/planet_scan_part.h"
+#include "parts/show_seek.h"
 #include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/scenes.h"
@@ -311,6 +312,14 @@ void ship_frame()
     PlanetScanPart& p = planet_scan();
     update_view();
     update_ship_scene();
+    // Each frame draws the whole landscape, ground to sky in every column, and the ship over it: in a
+    // fast-forward only the last frame and those of the last second before the moment are drawn.
+    if (stage == 0 && frame_unseen()) {
+        look_from_loaded_camera();
+        render_scene_unseen(planet_vertices(), project_scene(planet_vertices()));
+        reset_draw_target();
+        return;
+    }
     draw_landscape();
     look_from_loaded_camera();
     const int32_t count = project_scene(planet_vertices());

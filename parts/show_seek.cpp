@@ -34,6 +34,10 @@ constexpr size_t PICTURE_BYTES = SCREEN_PIXELS;
 constexpr uint64_t PICTURE_WINDOW_MS = 250;
 constexpr auto PROGRESS_PERIOD = std::chrono::milliseconds(100);
 constexpr uint32_t PROGRESS_CHECK_STRIDE = 256;
+// Frames this far or further before the moment are not seen (frame_unseen); the pictures the seek keeps
+// are taken well within it.
+constexpr uint64_t UNSEEN_LEAD_MS = 1000;
+static_assert(UNSEEN_LEAD_MS >= 2 * PICTURE_WINDOW_MS);
 
 // Thrown through the show from its next sleep or poll when another moment is asked for.
 struct SeekInterruption {};
@@ -338,6 +342,12 @@ void keep_virtual_clock_after_seek(bool keep)
 bool seek_under_way()
 {
     return seeking().active.load();
+}
+
+bool frame_unseen()
+{
+    Seeking& s = seeking();
+    return s.active.load() && clock_now_ms() + UNSEEN_LEAD_MS < s.target_ms.load();
 }
 
 void play_show(uint64_t start_ms)

@@ -182,13 +182,36 @@ TrailsState& trails_state()
     return g_trails;
 }
 
+namespace {
+
+// The decay table's step as arithmetic that the compiler turns into 16 pixels an instruction: in the
+// low bands two down to the band's base (saturating, so 0 and 1 stay at base 0), in the top band ten
+// down to 128.
+constexpr uint8_t decay_step(uint8_t p)
+{
+    const uint8_t low = std::max<uint8_t>(p > 2 ? static_cast<uint8_t>(p - 2) : 0, p & 0xE0);
+    const uint8_t high = std::max<uint8_t>(p > 10 ? static_cast<uint8_t>(p - 10) : 0, 128);
+    return p >= 128 ? high : low;
+}
+
+constexpr bool decay_step_is_the_table()
+{
+    for (int i = 0; i < 256; ++i)
+        if (decay_step(static_cast<uint8_t>(i)) != DECAY_TABLE[static_cast<size_t>(i)])
+            return false;
+    return true;
+}
+static_assert(decay_step_is_the_table());
+
+}  // namespace
+
 void decay_work_block()
 {
     Block* work = work_block;
     uint8_t* pixels = work->pixels();
     const int count = work->width * work->height;
     for (int i = 0; i < count; ++i)
-        pixels[i] = DECAY_TABLE[pixels[i]];
+        pixels[i] = decay_step(pixels[i]);
 }
 
 void draw_run_length_picture(std::span<const uint8_t> picture, std::span<uint8_t> pixels)

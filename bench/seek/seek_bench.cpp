@@ -4,7 +4,9 @@
 // (the longest fast-forward in it). Real time is what a viewer waits; the process's CPU time is shown
 // beside it (cpu_s), and how many seconds of the show were played per second of CPU (speed).
 //
-// The data folder holds the chapter lists: KESTLE_BENCH_DATA, or $KESTLE_DATA.
+// The data folder holds the chapter lists: KESTLE_BENCH_DATA, or $KESTLE_DATA. The windowed program's
+// show by default; KESTLE_SEEK_PROGRAM=fullscreen measures the full-screen program's (headless, as the
+// recorder plays it).
 #include "formats/library.h"
 #include "parts/show_seek.h"
 #include "platform/clock.h"
@@ -14,6 +16,7 @@
 #include "toolkit/graphics.h"
 #include "toolkit/palette.h"
 #include "toolkit/text.h"
+#include "vktbase/vktbase.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +42,12 @@ double cpu_seconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+ShowProgram program()
+{
+    const char* wanted = std::getenv("KESTLE_SEEK_PROGRAM");
+    return wanted != nullptr && std::string(wanted) == "fullscreen" ? SHOW_FULLSCREEN : SHOW_WINDOWED;
+}
+
 std::filesystem::path data_folder()
 {
     const char* data = std::getenv("KESTLE_DATA");
@@ -55,14 +64,19 @@ bool set_up()
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::error_code error;
     std::filesystem::current_path(data_folder(), error);
-    create_frame_lock();
-    init_graphics(g_screen, 320, 200, VIDEO_WINDOWED);
-    set_palette_hook([](int, int, const Palette&) {});
-    set_text_color(15);
-    set_show_program(SHOW_WINDOWED);
+    set_show_program(program());
+    if (program() == SHOW_WINDOWED) {
+        create_frame_lock();
+        init_graphics(g_screen, 320, 200, VIDEO_WINDOWED);
+        set_palette_hook([](int, int, const Palette&) {});
+        set_text_color(15);
+    } else {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        VKTBASESetRetraceClock(clock_now_ms, clock_sleep_ms);
+    }
     set_sound_muted(true);
     std::string problem;
-    ok = !error && load_show_chapters(SHOW_WINDOWED, problem);
+    ok = !error && load_show_chapters(program(), problem);
     if (!ok)
         std::fprintf(stderr, "no chapter list: %s\n", problem.c_str());
     return ok;
@@ -80,6 +94,10 @@ void BM_SeekToFirstPicture(benchmark::State& state, uint64_t target)
         auto asked = std::chrono::steady_clock::now();
         double cpu_before = cpu_seconds();
         set_seek_reporter([&](const SeekReport& report) {
+            // The full-screen program holds its scan-out while a seek fast-forwards, as fskestle does.
+            if (program() == SHOW_FULLSCREEN)
+                VKTBASEHoldPicture(report.event == SeekEvent::arrived ? 0 : 1, report.note_mask,
+                                   static_cast<int>(report.fraction * 1000));
             if (report.event != SeekEvent::arrived)
                 return;
             state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
@@ -107,7 +125,7 @@ void BM_SeekToFirstPicture(benchmark::State& state, uint64_t target)
 const bool registered = [] {
     std::string problem;
     const std::optional<ShowChapters> list =
-        read_chapter_file((data_folder() / chapter_file_name(SHOW_WINDOWED)).string(), problem);
+        read_chapter_file((data_folder() / chapter_file_name(program())).string(), problem);
     if (!list)
         return false;
     const ShowChapters& chapters = *list;

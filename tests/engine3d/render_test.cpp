@@ -44,6 +44,7 @@ struct FlatScene {
 
     Face3D& face(int f) { return scene3d().faces[static_cast<size_t>(f)]; }
     void render() { render_scene(vertices, static_cast<int32_t>(vertices.size() / 3)); }
+    void render_first(int32_t faces) { render_scene(vertices, faces); }
 };
 
 const std::array<std::array<int, 2>, 3> BIG = {{{2, 2}, {60, 4}, {10, 40}}};
@@ -64,6 +65,33 @@ TEST(RenderScene, DrawsFarFacesFirst)
     EXPECT_EQ(canvas.at(15, 10), 1);  // the nearest face, depth 5, is drawn last
     for (const Vertex3D& v : scene.vertices)
         EXPECT_EQ(v.projected, 0);
+}
+
+// A frame no one sees: no pixel drawn, and the same projected flags cleared as render_scene clears, with
+// the scene's vertex count covering all vertices or none (then only the listed faces' corners).
+TEST(RenderScene, UnseenDrawsNothingAndClearsTheFlagsRenderSceneClears)
+{
+    for (int32_t loaded : {9, 0}) {
+        SCOPED_TRACE(loaded);
+        std::vector<uint8_t> flags[2];
+        for (int unseen = 0; unseen < 2; ++unseen) {
+            Canvas canvas(64, 48, 3);
+            FlatScene scene({BIG, BIG, BIG}, {5, 50, 20});
+            scene3d().vertex_count = loaded;
+            light3d().unit = {0, 0, 1};
+            if (unseen == 1) {
+                render_scene_unseen(scene.vertices, 2);
+                EXPECT_EQ(canvas.painted(3), 0);
+            } else {
+                scene.render_first(2);
+                EXPECT_GT(canvas.painted(3), 0);
+            }
+            for (const Vertex3D& v : scene.vertices)
+                flags[unseen].push_back(v.projected);
+        }
+        EXPECT_EQ(flags[1], flags[0]);
+        EXPECT_EQ(std::count(flags[1].begin(), flags[1].end(), 1), loaded == 0 ? 3 : 0);
+    }
 }
 
 // One face lit with the term I = N . L, light scale 64, through each mode's arithmetic.

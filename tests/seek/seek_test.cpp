@@ -44,6 +44,12 @@ const Target TARGETS[] = {
     {"inside_landscape_scan", SHOW_WINDOWED, "", "7:10", true},
     {"inside_credits", SHOW_WINDOWED, "", "11:30", false},
     {"inside_voxel_flight", SHOW_FULLSCREEN, "", "1:00", true},
+    // Scenes whose frames a fast-forward leaves undrawn until the last second before the moment.
+    {"inside_rubber_picture", SHOW_WINDOWED, "", "1:20", true},
+    {"inside_ice", SHOW_WINDOWED, "", "3:30", false},
+    {"inside_face", SHOW_WINDOWED, "", "4:20", false},
+    {"inside_ship_fly_by", SHOW_WINDOWED, "", "9:00", false},
+    {"inside_cloning", SHOW_WINDOWED, "", "10:20", true},
 };
 
 struct LeaveShow {};
