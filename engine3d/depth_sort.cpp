@@ -1,5 +1,7 @@
 #include "engine3d/depth_sort.h"
 
+#include "engine3d/scene.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -131,25 +133,21 @@ void place_after_pass(uint32_t gap, Scratch& s, size_t walked)
 
 }  // namespace
 
-// An entry belongs after the other when it is nearer. The same passes and exchanges as shell_sort with the
-// compare (first.depth - second.depth < 0 ? 1 : -1), on the typed entries.
+namespace {
+
+// An entry belongs after the other when it is nearer.
+int nearer_goes_after(const void* first, const void* second)
+{
+    const float first_depth = static_cast<const DrawListEntry*>(first)->depth;
+    const float second_depth = static_cast<const DrawListEntry*>(second)->depth;
+    return first_depth - second_depth < 0 ? 1 : -1;
+}
+
+}  // namespace
+
 void shell_sort_far_to_near(std::span<DrawListEntry> entries)
 {
-    const auto count = static_cast<int32_t>(entries.size());
-    int32_t gap = 1;
-    while (gap < count)
-        gap = 3 * gap + 1;
-    for (gap /= 3; gap > 0; gap /= 3) {
-        for (int32_t i = gap; i < count; ++i) {
-            for (int32_t j = i; j >= gap; j -= gap) {
-                DrawListEntry& first = entries[static_cast<size_t>(j - gap)];
-                DrawListEntry& second = entries[static_cast<size_t>(j)];
-                if (!(first.depth - second.depth < 0))
-                    break;
-                std::swap(first, second);
-            }
-        }
-    }
+    shell_sort(entries.data(), static_cast<int32_t>(entries.size()), sizeof(DrawListEntry), nearer_goes_after);
 }
 
 void sort_far_to_near(std::span<DrawListEntry> entries)

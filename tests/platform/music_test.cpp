@@ -474,24 +474,33 @@ TEST(MusicDrivers, WithoutAudioDartFailsAndTheDeviceDriverFallsBackToSilence)
         unsetenv("SDL_AUDIODRIVER");
 }
 
-// An output that has been handed a second and a half of music ahead is heard that much later: the
-// position reported is the one leaving the output, not the one rendered.
-TEST(MusicDrivers, ThePositionIsTheOneHeardNotTheOneRendered)
+// A song of 300 ms rows playing on a device whose output is not started: the test stands in for the
+// device and asks for buffers of `buffer_frames` itself. Gives the module, or null on a failure.
+MusicModule* play_slow_song_on_a_stand_in_device(TinyTempDir& dir, int buffer_frames)
 {
-    TinyTempDir dir;
     TinySong slow = song_with_a_break();
     slow.speed = 15;  // rows of 300 ms
     std::string file = dir.write("slow.s3m", write_tiny_s3m(slow));
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     Format format;
-    format.buffer_size = 8192 * 4;  // buffers of 8192 frames, 186 ms
-    ASSERT_EQ(INITDSMI(&format.channels, &format.sample_size, &format.rate, 1, 1, 0, DRIVER_DEVICE,
-                       &format.buffer_size, 1), 0);
+    format.buffer_size = buffer_frames * 4;
+    const int started = INITDSMI(&format.channels, &format.sample_size, &format.rate, 1, 1, 0, DRIVER_DEVICE,
+                                 &format.buffer_size, 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // Output is not started: this test stands in for the device and asks for the buffers itself.
     MusicModule* module = nullptr;
-    ASSERT_EQ(AMPLOADMODULE(file.c_str(), 0, &module), 0);
+    if (started != 0 || AMPLOADMODULE(file.c_str(), 0, &module) != 0)
+        return nullptr;
     AMPPLAYMODULE(module, 0);
+    return module;
+}
+
+// An output that has been handed a second and a half of music ahead is heard that much later: the
+// position reported is the one leaving the output, not the one rendered.
+TEST(MusicDrivers, ThePositionIsTheOneHeardNotTheOneRendered)
+{
+    TinyTempDir dir;
+    MusicModule* module = play_slow_song_on_a_stand_in_device(dir, 8192);  // buffers of 186 ms
+    ASSERT_NE(module, nullptr);
     std::vector<int16_t> buffer(8192 * 2);
     for (int i = 0; i < 8; ++i)
         fill_output(buffer.data(), 8192);  // 1.49 s rendered: row 4
@@ -510,18 +519,8 @@ TEST(MusicDrivers, ThePositionIsTheOneHeardNotTheOneRendered)
 TEST(MusicDrivers, AnOutputSlowerThanTheClockDoesNotMakeTheMusicLate)
 {
     TinyTempDir dir;
-    TinySong slow = song_with_a_break();
-    slow.speed = 15;  // rows of 300 ms
-    std::string file = dir.write("slow.s3m", write_tiny_s3m(slow));
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    Format format;
-    format.buffer_size = 1024 * 4;  // buffers of 1024 frames, 23.2 ms
-    ASSERT_EQ(INITDSMI(&format.channels, &format.sample_size, &format.rate, 1, 1, 0, DRIVER_DEVICE,
-                       &format.buffer_size, 1), 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    MusicModule* module = nullptr;
-    ASSERT_EQ(AMPLOADMODULE(file.c_str(), 0, &module), 0);
-    AMPPLAYMODULE(module, 0);
+    MusicModule* module = play_slow_song_on_a_stand_in_device(dir, 1024);  // buffers of 23.2 ms
+    ASSERT_NE(module, nullptr);
     // The test stands in for the device: a buffer every 30 ms instead of every 23.2 ms, for 3.3 s.
     std::vector<int16_t> buffer(1024 * 2);
     const auto start = std::chrono::steady_clock::now();
