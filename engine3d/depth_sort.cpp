@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -41,7 +41,9 @@ bool plainly_comparable(float depth)
 // Grows from the farthest depth to the nearest; one value for -0 and 0.
 uint32_t far_first_key(float depth)
 {
-    const uint32_t bits = std::bit_cast<uint32_t>(depth == 0 ? 0.0f : depth);
+    const float plain = depth == 0 ? 0.0f : depth;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &plain, sizeof bits);  // the web build's standard library has no std::bit_cast
     // In the order of the numbers: negative ones, reversed, below the positive ones.
     const uint32_t ascending = (bits & 0x8000'0000u) != 0 ? ~bits : bits | 0x8000'0000u;
     return ~ascending;
