@@ -48,13 +48,15 @@ function(kestle_cpu_bound target)
   set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${KESTLE_NICE}")
 endfunction()
 
-# kestle_tests(AREA [REAL_TIME] [AFTER_RECORDINGS FILTER] [LIBS lib...] [PROPERTIES ...]): one GoogleTest
-# program of every *_test.cpp in tests/AREA, its cases registered with CTest one by one, CPU-bound unless
-# REAL_TIME (some of its cases wait on the real clock). The cases that match the GoogleTest FILTER of
-# AFTER_RECORDINGS wait for the whole-show recordings (tests/whole_show), which also put the chapter lists
-# into the data; the others start as soon as their own fixtures are there.
+# kestle_tests(AREA [REAL_TIME] [AFTER_RECORDINGS FILTER] [CLOCK_ALONE FILTER] [LIBS lib...]
+#              [PROPERTIES ...]): one GoogleTest program of every *_test.cpp in tests/AREA, its cases registered
+# with CTest one by one, CPU-bound unless REAL_TIME (some of its cases wait on the real clock). The
+# cases that match the GoogleTest FILTER of AFTER_RECORDINGS wait for the whole-show recordings
+# (tests/whole_show), which also put the chapter lists into the data; those of CLOCK_ALONE run several
+# programs in real time at once and hold every clock slot, so that no other real-time test runs beside
+# them. The others start as soon as their own fixtures are there.
 function(kestle_tests area)
-  cmake_parse_arguments(ARG "REAL_TIME" "AFTER_RECORDINGS" "LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "REAL_TIME" "AFTER_RECORDINGS;CLOCK_ALONE" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   if(NOT sources)
     return()
@@ -74,24 +76,40 @@ function(kestle_tests area)
     set(share ${KESTLE_CPU_TEST})
     kestle_cpu_bound(test_${area})
   endif()
-  if(NOT ARG_AFTER_RECORDINGS)
-    gtest_discover_tests(test_${area}
-      WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-      DISCOVERY_TIMEOUT 120
-      PROPERTIES ${share} ${ARG_PROPERTIES})
-    return()
+  # Each group of cases is discovered on its own, with its own properties; a later property in the list
+  # wins, and one value each (a list does not survive the discovery).
+  set(groups)
+  set(others)
+  if(ARG_AFTER_RECORDINGS)
+    list(APPEND groups AFTER_RECORDINGS)
+    list(APPEND others "${ARG_AFTER_RECORDINGS}")
+  endif()
+  if(ARG_CLOCK_ALONE)
+    list(APPEND groups CLOCK_ALONE)
+    list(APPEND others "${ARG_CLOCK_ALONE}")
+  endif()
+  set(rest)
+  if(others)
+    list(JOIN others ":" excluded)
+    set(rest TEST_FILTER "-${excluded}")
   endif()
   gtest_discover_tests(test_${area}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 120
-    TEST_FILTER "-${ARG_AFTER_RECORDINGS}"
+    ${rest}
     PROPERTIES ${share} ${ARG_PROPERTIES})
-  # A later FIXTURES_REQUIRED in the list wins (one fixture: a list does not survive the discovery).
-  gtest_discover_tests(test_${area}
-    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-    DISCOVERY_TIMEOUT 120
-    TEST_FILTER "${ARG_AFTER_RECORDINGS}"
-    PROPERTIES ${share} ${ARG_PROPERTIES} FIXTURES_REQUIRED recordings)
+  foreach(group ${groups})
+    if(group STREQUAL AFTER_RECORDINGS)
+      set(extra FIXTURES_REQUIRED recordings)
+    else()
+      set(extra RESOURCE_GROUPS "clock:${KESTLE_CLOCK_TESTS}")
+    endif()
+    gtest_discover_tests(test_${area}
+      WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+      DISCOVERY_TIMEOUT 120
+      TEST_FILTER "${ARG_${group}}"
+      PROPERTIES ${share} ${ARG_PROPERTIES} ${extra})
+  endforeach()
 endfunction()
 
 # kestle_benchmarks(AREA [LIBS lib...]): one Google Benchmark program of every .cpp in bench/AREA.
