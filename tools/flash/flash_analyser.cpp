@@ -164,8 +164,7 @@ FlashAnalyser::FlashAnalyser(int width, int height, int frames_per_second, int64
     }
     previous_pixels_.assign(pixels, 0);
     const size_t sums = static_cast<size_t>(width_ + 1) * (height_ + 1);
-    up_sums_.assign(sums, 0);
-    down_sums_.assign(sums, 0);
+    net_sums_.assign(sums, 0);
 }
 
 void FlashAnalyser::start(std::span<const uint8_t> pixels)
@@ -260,23 +259,22 @@ double FlashAnalyser::judge_windows(Tracks& tracks, std::vector<WindowState>& wi
         recent_events += n;
     if (recent_events == 0)
         return 0;
-    // Summed-area tables of the pixels that made a transition lately, one per direction.
+    // The summed-area table of the pixels that made a transition lately, up counting +1 and down -1: a
+    // window's sum is what went one way less what went the other.
     const int32_t recent_since = static_cast<int32_t>(frame_) - static_cast<int32_t>(tracks.events_per_frame.size());
     const size_t stride = static_cast<size_t>(width_) + 1;
+    const int32_t* event_frame = tracks.event_frame.data();
+    const int8_t* event_direction = tracks.event_direction.data();
     for (int y = 0; y < height_; ++y) {
-        int32_t row_up = 0, row_down = 0;
+        int32_t row = 0;
         const size_t pixel_row = static_cast<size_t>(y) * width_;
-        const int32_t* up_above = &up_sums_[static_cast<size_t>(y) * stride + 1];
-        const int32_t* down_above = &down_sums_[static_cast<size_t>(y) * stride + 1];
-        int32_t* up = &up_sums_[static_cast<size_t>(y + 1) * stride + 1];
-        int32_t* down = &down_sums_[static_cast<size_t>(y + 1) * stride + 1];
+        const int32_t* above = &net_sums_[static_cast<size_t>(y) * stride + 1];
+        int32_t* sums = &net_sums_[static_cast<size_t>(y + 1) * stride + 1];
         for (int x = 0; x < width_; ++x) {
             const size_t i = pixel_row + static_cast<size_t>(x);
-            const bool recent = tracks.event_frame[i] > recent_since;
-            row_up += recent && tracks.event_direction[i] > 0;
-            row_down += recent && tracks.event_direction[i] < 0;
-            up[x] = up_above[x] + row_up;
-            down[x] = down_above[x] + row_down;
+            if (event_frame[i] > recent_since)
+                row += (event_direction[i] > 0) - (event_direction[i] < 0);
+            sums[x] = above[x] + row;
         }
     }
     auto window_sum = [&](const std::vector<int32_t>& sums, size_t w) {
@@ -290,7 +288,7 @@ double FlashAnalyser::judge_windows(Tracks& tracks, std::vector<WindowState>& wi
     for (size_t w = 0; w < windows.size(); ++w) {
         // What changed one way and not undone the other way in the same window: a picture sliding across
         // the window brightens it at one edge as it darkens it at the other, and is no flash.
-        const int net = window_sum(up_sums_, w) - window_sum(down_sums_, w);
+        const int net = window_sum(net_sums_, w);
         largest = std::max(largest, std::abs(net));
         if (std::abs(net) < area_needed_)
             continue;

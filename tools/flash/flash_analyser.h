@@ -96,7 +96,9 @@ private:
     uint8_t previous_colours_[768]{};
     Tracks luminance_, red_;
     std::vector<WindowState> luminance_windows_, red_windows_;
-    std::vector<int32_t> up_sums_, down_sums_;  // summed-area tables, (width + 1) x (height + 1)
+    // Summed-area table, (width + 1) x (height + 1), of the pixels that made a transition lately: +1 each
+    // one that went up, -1 each one that went down.
+    std::vector<int32_t> net_sums_;
     std::vector<FlashSecond> seconds_;
 };
 
