@@ -76,8 +76,8 @@ function(kestle_tests area)
     set(share ${KESTLE_CPU_TEST})
     kestle_cpu_bound(test_${area})
   endif()
-  # Each group of cases is discovered on its own, with its own properties; a later property in the list
-  # wins, and one value each (a list does not survive the discovery).
+  # Each group of cases is discovered on its own, with its own properties (one value each: a list does
+  # not survive the discovery, and a property named twice keeps both values).
   set(groups)
   set(others)
   if(ARG_AFTER_RECORDINGS)
@@ -100,7 +100,7 @@ function(kestle_tests area)
     PROPERTIES ${share} ${ARG_PROPERTIES})
   foreach(group ${groups})
     if(group STREQUAL AFTER_RECORDINGS)
-      set(extra FIXTURES_REQUIRED recordings)
+      set(extra ${share} FIXTURES_REQUIRED recordings)
     else()
       set(extra RESOURCE_GROUPS "clock:${KESTLE_CLOCK_TESTS}")
     endif()
@@ -108,7 +108,7 @@ function(kestle_tests area)
       WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
       DISCOVERY_TIMEOUT 120
       TEST_FILTER "${ARG_${group}}"
-      PROPERTIES ${share} ${ARG_PROPERTIES} ${extra})
+      PROPERTIES ${ARG_PROPERTIES} ${extra})
   endforeach()
 endfunction()
 
