@@ -102,7 +102,8 @@ function(kestle_tests area)
     if(group STREQUAL AFTER_RECORDINGS)
       set(extra ${share} FIXTURES_REQUIRED recordings)
     else()
-      set(extra RESOURCE_GROUPS "clock:${KESTLE_CLOCK_TESTS}")
+      # First among the real-time tests, while the long CPU-bound ones run beside them.
+      set(extra RESOURCE_GROUPS "clock:${KESTLE_CLOCK_TESTS}" COST 500)
     endif()
     gtest_discover_tests(test_${area}
       WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
