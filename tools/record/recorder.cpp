@@ -240,7 +240,7 @@ void write_chapters(uint64_t end_ms)
 
 [[noreturn]] void finish(uint64_t end_ms)
 {
-    if (g.options.chapters && !g.options.fps_given)
+    if (g.options.chapters_only())
         finish_chapters(end_ms);
     if (g.options.chapters)
         write_chapters(g.show_ended_ms);  // the show's own end, not the last frame's slot
@@ -322,7 +322,7 @@ void on_time(uint64_t now_ms)
 {
     g.previous_ms = g.latest_ms;
     g.latest_ms = now_ms;
-    if (g.options.chapters && !g.options.fps_given) {
+    if (g.options.chapters_only()) {
         if (g.moments_csv != nullptr)
             write_passed_moments(now_ms);
         return;
@@ -435,7 +435,7 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
         return usage_error("--moments goes with --chapters and OUTDIR");
     if (options.chapters && options.fps_given && (options.fullscreen || options.outdir.empty()))
         return usage_error("--chapters records frames (--fps) of the windowed show only, into OUTDIR");
-    if (options.chapters && !options.fps_given && (!options.flash_report.empty() || !options.contact_sheet.empty()))
+    if (options.chapters_only() && (!options.flash_report.empty() || !options.contact_sheet.empty()))
         return usage_error("--flash-report and --contact-sheet come from the frames: with --chapters, give --fps");
     if (options.song_rows && (options.chapters || options.wav || options.mp4 || options.seconds > 0 || options.from > 0 ||
                               options.part != 1 || options.outdir.empty()))
@@ -501,7 +501,7 @@ void record_show(const RecordOptions& options)
         std::fprintf(stderr, "kestle-record: cannot enter %s: %s\n", options.data_dir.c_str(), std::strerror(errno));
         std::exit(1);
     }
-    if (options.chapters && !options.fps_given)
+    if (options.chapters_only())
         record_chapters();
     if (options.song_rows)
         std::exit(make_song_rows((g.outdir / SONG_ROWS_FILE).string()) ? 0 : 1);

@@ -28,6 +28,7 @@ struct RecordOptions {
     // programs (runtime/chapters.h) in OUTDIR; no frames, unless --fps asks for them too (the windowed
     // show only), so that one run of the whole show gives the list, the moments and the recording.
     bool chapters = false;
+    bool chapters_only() const { return chapters && !fps_given; }  // --chapters without frames
     // --fullscreen: the full-screen program's show (with the voxel landscape); with --chapters only.
     bool fullscreen = false;
     // --moments: with --chapters and OUTDIR, the picture on show at each of these moments (ms) and at each
