@@ -3,14 +3,12 @@
 // Shared by the windowed presentation and the full-screen library's scan-out.
 #pragma once
 
+#include "platform/show_constants.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 200;
-constexpr int SCREEN_PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
 
 // 0xAARRGGBB, the layout of SDL_PIXELFORMAT_ARGB8888 in memory order of a uint32_t.
 using ColourTable = std::array<uint32_t, 256>;
