@@ -41,7 +41,7 @@ install(CODE "
   set(KESTLE_BIN \"\${CMAKE_INSTALL_PREFIX}/bin\")
   set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/kestle2.desktop\")
   message(STATUS \"Installing: \${entry}\")
-  configure_file(\"${PROJECT_SOURCE_DIR}/docs/desktop/kestle2.desktop.in\" \"\${entry}\" @ONLY)
+  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/kestle2.desktop.in\" \"\${entry}\" @ONLY)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${entry}\")")
 
 file(GLOB manual_pages "${PROJECT_SOURCE_DIR}/docs/man/*.1")

@@ -65,9 +65,9 @@ function(kestle_tests area)
   set_target_properties(test_${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   target_link_libraries(test_${area} PRIVATE ${ARG_LIBS} kestle_test_support GTest::gtest GTest::gtest_main)
   kestle_test_headers(test_${area})
-  # Every test program sets its own environment (cmake/test_environment.cpp): CTest's ENVIRONMENT
+  # Every test program sets its own environment (tests/support/test_environment.cpp): CTest's ENVIRONMENT
   # property does not survive gtest_discover_tests as a list.
-  target_sources(test_${area} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/test_environment.cpp")
+  target_sources(test_${area} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp")
   target_compile_definitions(test_${area} PRIVATE
     KESTLE_TEST_BIN="${KESTLE_BIN_DIR}" KESTLE_TEST_DATA_DIR="${KESTLE_TEST_DATA}")
   if(ARG_REAL_TIME)
