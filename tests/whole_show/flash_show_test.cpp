@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -33,23 +34,48 @@ int seconds_of(const std::string& minutes_seconds)
     return std::stoi(minutes_seconds.substr(0, colon)) * 60 + std::stoi(minutes_seconds.substr(colon + 1));
 }
 
+bool is_minutes_seconds(const std::string& text)
+{
+    const size_t colon = text.find(':');
+    auto digits = [](std::string_view part) {
+        return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return colon != std::string::npos && digits(std::string_view(text).substr(0, colon)) &&
+           text.size() - colon - 1 == 2 && digits(std::string_view(text).substr(colon + 1));
+}
+
+// The cells of a table row "| a | b | c |...", trimmed; empty for a line that is no table row.
+std::vector<std::string> table_cells(const std::string& line)
+{
+    std::vector<std::string> cells;
+    if (!line.starts_with('|'))
+        return cells;
+    size_t at = 1;
+    for (size_t bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1) {
+        const size_t first = line.find_first_not_of(" \t", at);
+        const size_t last = line.find_last_not_of(" \t", bar - 1);
+        cells.push_back(first < bar && last >= first ? line.substr(first, last - first + 1) : "");
+    }
+    return cells;
+}
+
 // The rows of the table under "## Seconds over the limit" in docs/flashes.md: | from | to | scene | ...
 // with times as m:ss. The section must be there; its table may be empty.
 std::vector<Exception> listed_flashes(bool& section_found)
 {
     std::ifstream in(std::string(KESTLE_SOURCE_DIR) + "/docs/flashes.md");
-    const std::regex row(R"(^\|\s*(\d+:\d\d)\s*\|\s*(\d+:\d\d)\s*\|\s*([^|]+?)\s*\|)");
     std::vector<Exception> list;
     std::string line;
-    std::smatch m;
     section_found = false;
     bool inside = false;
     while (std::getline(in, line)) {
         if (line.starts_with("## "))
             inside = line == "## Seconds over the limit";
         section_found = section_found || inside;
-        if (inside && std::regex_search(line, m, row))
-            list.push_back({seconds_of(m[1]), seconds_of(m[2]), m[3]});
+        const std::vector<std::string> cells = table_cells(line);
+        if (inside && cells.size() >= 3 && is_minutes_seconds(cells[0]) && is_minutes_seconds(cells[1]) &&
+            !cells[2].empty())
+            list.push_back({seconds_of(cells[0]), seconds_of(cells[1]), cells[2]});
     }
     return list;
 }
