@@ -7,7 +7,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "tools/forge/art/scene_art.h"
+#include "tools/forge/art/kit/scene_art.h"
 #include "tools/forge/forge.h"
 #include "tools/writers/library_writer.h"
 

@@ -1,7 +1,7 @@
 // Uncompressed 8-bit Windows bitmaps (what SDL_LoadBMP reads): the form of the programs' own resources.
 #pragma once
 
-#include "tools/forge/art/image.h"
+#include "tools/forge/art/kit/image.h"
 
 #include <cstdint>
 #include <filesystem>

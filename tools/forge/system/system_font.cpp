@@ -1,8 +1,8 @@
 // "SYSTEM.VFN": the system font, a proportional pixel font for codes 32..126 rendered monochrome from
 // DejaVu Sans with its hinting, every glyph one cell of FONT_HEIGHT rows with the baseline in common.
+#include "tools/forge/art/kit/preview.h"
 #include "tools/forge/forge.h"
 #include "tools/forge/system/freetype_face.h"
-#include "tools/forge/art/preview.h"
 #include "tools/writers/vfn_writer.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // bitmaps in OUTDIR/resources/ (the windowed program embeds them when it is built), and the icon as a PNG
 // for the desktop's icon theme.
 #include "platform/png/png_file.h"
-#include "tools/forge/art/preview.h"
-#include "tools/forge/art/quantise.h"
+#include "tools/forge/art/kit/preview.h"
+#include "tools/forge/art/kit/quantise.h"
 #include "tools/forge/forge.h"
 #include "tools/forge/system/bmp_file.h"
 #include "tools/forge/system/title_art.h"

@@ -2,7 +2,7 @@
 // colour (a chrome "KESTLE/2" logo over a planet's horizon at sunrise).
 #pragma once
 
-#include "tools/forge/art/image.h"
+#include "tools/forge/art/kit/image.h"
 
 #include <vector>
 
