@@ -10,7 +10,7 @@
 namespace forge {
 
 // The picture with its palette's 6-bit components widened to 8 bits (63 becomes 255).
-std::vector<uint8_t> encode_bmp(const art::Picture& picture);
-void save_bmp(const std::filesystem::path& path, const art::Picture& picture);
+std::vector<uint8_t> encode_bmp(const Picture& picture);
+void save_bmp(const std::filesystem::path& path, const Picture& picture);
 
 }  // namespace forge

@@ -88,7 +88,7 @@ void write_font_preview(const std::filesystem::path& path, const VfnFont& font)
     int block_height = lines * (FONT_HEIGHT + 2);
     int width = MARGIN * 3 + line_width * (1 + SCALE);
     int height = MARGIN * 2 + block_height * SCALE;
-    art::RgbImage sheet(width, height, art::rgb8(208, 208, 208));
+    RgbImage sheet(width, height, rgb8(208, 208, 208));
     auto plot = [&](int px, int py) { sheet.at(px, py) = {}; };
     for (int scale : {1, SCALE}) {
         int origin_x = scale == 1 ? MARGIN : MARGIN * 2 + line_width;
@@ -109,7 +109,7 @@ void write_font_preview(const std::filesystem::path& path, const VfnFont& font)
             pen_x += glyph.width;
         }
     }
-    art::save_png(path, sheet);
+    save_png(path, sheet);
 }
 
 const Registration system_font("system-font", 0, [](const std::filesystem::path& outdir) {

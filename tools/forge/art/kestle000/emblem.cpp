@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace art {
+namespace forge {
 namespace {
 
 // The group's emblem: a ring with four spikes, cut into four pieces, each a quarter of the ring with its
@@ -47,4 +47,4 @@ std::vector<SceneObject> emblem_pieces()
     return {pieces[1], pieces[0], pieces[3], pieces[2]};
 }
 
-}  // namespace art
+}  // namespace forge

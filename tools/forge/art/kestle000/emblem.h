@@ -6,7 +6,7 @@
 
 #include "tools/forge/art/kit/tds_scene.h"
 
-namespace art {
+namespace forge {
 
 constexpr float EMBLEM_FALL = 342;            // the title scene drops each piece this far along -z
 constexpr float EMBLEM_TURN = 114 * 3.1304f;  // and turns it this far about z on the way
@@ -18,4 +18,4 @@ std::vector<SceneObject> emblem_pieces();
 // Looks at the assembled emblem from the front (-y), the emblem in the upper part of the screen.
 inline const SceneCamera EMBLEM_CAMERA{{0, -330, 50}, {0, 0, -34}, 50};
 
-}  // namespace art
+}  // namespace forge

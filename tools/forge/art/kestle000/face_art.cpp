@@ -6,7 +6,7 @@
 #include "tools/forge/art/kit/scene_art.h"
 #include "tools/forge/art/kit/tds_scene.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 // The face looks toward -y; the scene swings the camera about 185 units to each side and 50 closer.
@@ -55,4 +55,4 @@ SceneArt make_face_scene()
 const SceneRegistration registration("kestle.000", 70, "face", make_face_scene);
 
 }  // namespace
-}  // namespace art
+}  // namespace forge

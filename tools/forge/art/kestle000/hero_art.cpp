@@ -10,7 +10,7 @@
 #include "tools/forge/art/kit/render.h"
 #include "tools/forge/art/kit/scene_art.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr int W = 320, H = 200, SAMPLES = 3;
@@ -184,4 +184,4 @@ SceneArt make_hero_picture()
 const SceneRegistration registration("kestle.000", 25, "hero", make_hero_picture);
 
 }  // namespace
-}  // namespace art
+}  // namespace forge

@@ -9,7 +9,7 @@
 #include "tools/forge/art/kit/tables.h"
 #include "tools/forge/art/kit/tds_scene.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr int W = 320, H = 200;
@@ -253,4 +253,4 @@ SceneArt make_ice_scene()
 const SceneRegistration registration("kestle.000", 60, "ice", make_ice_scene);
 
 }  // namespace
-}  // namespace art
+}  // namespace forge

@@ -9,7 +9,7 @@
 #include "tools/forge/art/kit/tds_scene.h"
 #include "tools/writers/gif_writer.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 // Slot 1: black for the background, a long jade ramp for the stone and a gold ramp for its veins; every
@@ -102,4 +102,4 @@ SceneArt make_logo_scene()
 const SceneRegistration registration("kestle.000", 20, "logo", make_logo_scene);
 
 }  // namespace
-}  // namespace art
+}  // namespace forge

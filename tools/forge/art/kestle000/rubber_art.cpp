@@ -12,7 +12,7 @@
 #include "tools/forge/art/kit/render.h"
 #include "tools/forge/art/kit/scene_art.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr int FIRST_LIGHT = 128;  // light k is entry 128 + 2k
@@ -215,4 +215,4 @@ SceneArt make_rubber_scene()
 const SceneRegistration registration("kestle.000", 40, "rubber", make_rubber_scene);
 
 }  // namespace
-}  // namespace art
+}  // namespace forge

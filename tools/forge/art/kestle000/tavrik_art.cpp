@@ -11,7 +11,7 @@
 #include "tools/writers/fli_writer.h"
 #include "tools/writers/library_writer.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr int FRAMES = 72;       // at 1/14 s each: about five seconds
@@ -94,7 +94,7 @@ void make_animation(const std::filesystem::path& outdir)
     save_contact_sheet(outdir / "preview" / "tavrik.fli.png", previews);
 }
 
-const forge::Registration animation("tavrik.fli", 40, make_animation);
+const Registration animation("tavrik.fli", 40, make_animation);
 
 }  // namespace
-}  // namespace art
+}  // namespace forge

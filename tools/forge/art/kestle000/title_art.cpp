@@ -9,7 +9,7 @@
 #include "tools/forge/art/kit/scene_art.h"
 #include "tools/forge/art/kit/tds_scene.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr int LIT_RAMP = 0;        // entries 0..64: the logo from unlit (black) to facing the light
@@ -100,4 +100,4 @@ SceneArt make_title_scene()
 const SceneRegistration registration("kestle.000", 10, "title", make_title_scene);
 
 }  // namespace
-}  // namespace art
+}  // namespace forge

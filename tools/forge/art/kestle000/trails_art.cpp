@@ -15,7 +15,7 @@
 #include "tools/writers/cmp_writer.h"
 #include "tools/writers/palette_writer.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr int BLUE = 0, RED = 32, GREEN = 64, VIOLET = 96, GOLD = 128;
@@ -507,4 +507,4 @@ SceneArt make_trails_scene()
 const SceneRegistration registration("kestle.000", 50, "trails", make_trails_scene);
 
 }  // namespace
-}  // namespace art
+}  // namespace forge

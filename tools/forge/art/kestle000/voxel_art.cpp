@@ -7,7 +7,7 @@
 #include "tools/forge/art/kit/scene_art.h"
 #include "tools/forge/art/kit/tables.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr int SIZE = 256;
@@ -145,4 +145,4 @@ SceneArt make_voxel_scene()
 const SceneRegistration registration("kestle.000", 30, "voxel", make_voxel_scene);
 
 }  // namespace
-}  // namespace art
+}  // namespace forge

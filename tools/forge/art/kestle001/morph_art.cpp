@@ -16,7 +16,7 @@
 #include "tools/writers/gif_writer.h"
 #include "tools/writers/le_bytes.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr int PALETTE_COLOURS = BLEND_COLOURS;  // the pictures use entries 0-127; 128-255 stay black
@@ -178,4 +178,4 @@ SceneArt make_morph_library()
 const SceneRegistration registration("kestle.001", 10, "morph", make_morph_library);
 
 }  // namespace
-}  // namespace art
+}  // namespace forge

@@ -10,7 +10,7 @@
 #include "tools/forge/art/kit/mesh.h"
 #include "tools/forge/art/kit/noise.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr int WIDTH = MORPH_PICTURE_WIDTH;
@@ -900,4 +900,4 @@ RgbImage paint_subject(int number)
     return downsample(fine, SUPERSAMPLE);
 }
 
-}  // namespace art
+}  // namespace forge

@@ -8,7 +8,7 @@
 #include "parts/morph_mesh.h"
 #include "tools/forge/art/kit/image.h"
 
-namespace art {
+namespace forge {
 
 // Where a subject's features sit, in pixels of the 256 x 200 picture.
 struct FaceLayout {
@@ -43,4 +43,4 @@ std::array<MorphMesh, MORPH_MESH_FILES> morph_meshes();
 // Paints one subject in true colour, 256 x 200.
 RgbImage paint_subject(int number);
 
-}  // namespace art
+}  // namespace forge

@@ -10,7 +10,7 @@
 #include "tools/forge/art/kit/scene_art.h"
 #include "tools/forge/art/kit/tds_scene.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr float PI = 3.14159265f;
@@ -278,4 +278,4 @@ SceneArt make_clone_scene()
 const SceneRegistration registration("kestle.002", 30, "clone", make_clone_scene);
 
 }  // namespace
-}  // namespace art
+}  // namespace forge

@@ -6,7 +6,7 @@
 #include "tools/forge/art/kit/noise.h"
 #include "tools/forge/art/kit/shapes.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr float PI = 3.14159265f;
@@ -339,4 +339,4 @@ RgbImage paint_hull_texture()
     return image;
 }
 
-}  // namespace art
+}  // namespace forge

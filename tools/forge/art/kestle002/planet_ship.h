@@ -9,7 +9,7 @@
 #include "tools/forge/art/kit/mesh.h"
 #include "tools/forge/art/kit/tds_scene.h"
 
-namespace art {
+namespace forge {
 
 struct TexturedMesh {
     Mesh mesh;
@@ -33,4 +33,4 @@ struct HullAtlas {
 // The hull texture in true colour: plates, panel lines, markings and the glow of the engines.
 RgbImage paint_hull_texture();
 
-}  // namespace art
+}  // namespace forge

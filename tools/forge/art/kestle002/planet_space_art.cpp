@@ -16,7 +16,7 @@
 #include "tools/writers/pcx_writer.h"
 #include "tools/writers/raw_writer.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr float PI = 3.14159265f;
@@ -439,4 +439,4 @@ SceneArt make_space_scene()
 const SceneRegistration registration("kestle.002", 10, "space", make_space_scene);
 
 }  // namespace
-}  // namespace art
+}  // namespace forge

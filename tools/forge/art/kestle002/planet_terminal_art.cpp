@@ -18,7 +18,7 @@
 #include "tools/writers/gif_writer.h"
 #include "tools/writers/vfn_writer.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr int RAMP_FIRST = 1, RAMP_LAST = 200;  // heights of the scan, drawn as these colours
@@ -38,7 +38,7 @@ const char* const MONO_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-B
 // A crisp monospaced terminal face, hinted to whole pixels and rendered without smoothing.
 VfnFont terminal_font()
 {
-    forge::FreeTypeFace face(MONO_BOLD, FONT_PIXELS);
+    FreeTypeFace face(MONO_BOLD, FONT_PIXELS);
     VfnFont font;
     font.description = "DIGITAL 7x13";
     int cell_top = face.ascender() - BASELINE;
@@ -391,4 +391,4 @@ SceneArt make_terminal_scene()
 const SceneRegistration registration("kestle.002", 20, "terminal", make_terminal_scene);
 
 }  // namespace
-}  // namespace art
+}  // namespace forge

@@ -13,7 +13,7 @@
 #include "tools/writers/texcoord_writer.h"
 #include "tools/writers/vmp_writer.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr uint16_t SPRITE_VERSION = 5;  // numbered from 0
@@ -163,4 +163,4 @@ SceneArt make_road_library()
 const SceneRegistration registration("kestle.003", 10, "road", make_road_library);
 
 }  // namespace
-}  // namespace art
+}  // namespace forge

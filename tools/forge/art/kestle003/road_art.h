@@ -12,7 +12,7 @@
 #include "tools/forge/art/kit/tds_scene.h"
 #include "tools/writers/sprite_writer.h"
 
-namespace art {
+namespace forge {
 
 // Palette entries of the part: 0 black (transparent in the credits), then the font, the gull, the ground.
 constexpr int FONT_FIRST_ENTRY = 1;
@@ -60,4 +60,4 @@ std::vector<std::optional<SpriteImage>> make_credits_font(const Palette& palette
 // The font's colours, for entries FONT_FIRST_ENTRY onward.
 void put_font_colours(Palette& palette);
 
-}  // namespace art
+}  // namespace forge

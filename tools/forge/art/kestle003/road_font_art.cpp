@@ -12,7 +12,7 @@
 #include "tools/forge/art/kit/lettering.h"
 #include "tools/forge/art/kit/quantise.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr int PIXEL_SIZE = 33;
@@ -152,4 +152,4 @@ std::vector<std::optional<SpriteImage>> make_credits_font(const Palette& palette
     return font;
 }
 
-}  // namespace art
+}  // namespace forge

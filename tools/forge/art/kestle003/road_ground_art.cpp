@@ -13,7 +13,7 @@
 #include "tools/forge/art/kestle003/road_art.h"
 #include "tools/forge/art/kit/noise.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr float PI = 3.14159265f;
@@ -286,4 +286,4 @@ GroundTiles cut_ground(const Picture& ground)
     return out;
 }
 
-}  // namespace art
+}  // namespace forge

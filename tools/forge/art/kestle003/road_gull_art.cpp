@@ -11,7 +11,7 @@
 #include "tools/forge/art/kestle003/road_art.h"
 #include "tools/forge/art/kit/noise.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr float BODY_HALF_WIDTH = 14;
@@ -185,4 +185,4 @@ GullArt make_gull()
     return art;
 }
 
-}  // namespace art
+}  // namespace forge

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace art {
+namespace forge {
 namespace {
 
 std::mutex& engine_mutex()
@@ -97,4 +97,4 @@ Picture EngineStage::draw(const ViewCamera& camera, V3 light, const Palette& pal
     return out;
 }
 
-}  // namespace art
+}  // namespace forge

@@ -18,7 +18,7 @@
 #include "tools/forge/art/kit/image.h"
 #include "tools/forge/art/kit/render.h"
 
-namespace art {
+namespace forge {
 
 class EngineStage {
 public:
@@ -52,4 +52,4 @@ private:
     std::vector<BlockPtr> textures_;
 };
 
-}  // namespace art
+}  // namespace forge

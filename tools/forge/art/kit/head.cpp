@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace art {
+namespace forge {
 namespace {
 
 float ellipsoid(V3 p, V3 centre, V3 radii)
@@ -169,4 +169,4 @@ Mesh head_mesh(int around, int rings)
     return mesh;
 }
 
-}  // namespace art
+}  // namespace forge

@@ -4,7 +4,7 @@
 
 #include "tools/forge/art/kit/mesh.h"
 
-namespace art {
+namespace forge {
 
 // The right eye's centre (the left one mirrors it in x) and radius.
 inline constexpr V3 HEAD_EYE{24, -50, 8};
@@ -21,4 +21,4 @@ HeadPart head_part(V3 p);
 // a point inside the head outward and keeping the outermost surface along each ray.
 Mesh head_mesh(int around, int rings);
 
-}  // namespace art
+}  // namespace forge

@@ -1,6 +1,6 @@
 #include "tools/forge/art/kit/image.h"
 
-namespace art {
+namespace forge {
 
 Rgb RgbImage::sample_wrapped(float x, float y) const
 {
@@ -12,10 +12,10 @@ Rgb RgbImage::sample_wrapped(float x, float y) const
     return mix(mix(at(x0, y0), at(x1, y0), tx), mix(at(x0, y1), at(x1, y1), tx), ty);
 }
 
-RgbImage downsample(const RgbImage& image, int factor)
+RgbImage downsample(const RgbImage& image, int factor, int full_scale)
 {
     RgbImage out(image.width / factor, image.height / factor);
-    float weight = 1.0f / static_cast<float>(factor * factor);
+    float weight = 1.0f / static_cast<float>(factor * factor * full_scale);
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) {
             Rgb sum;
@@ -72,4 +72,4 @@ RgbImage to_rgb(const Picture& picture, const Palette& palette)
     return out;
 }
 
-}  // namespace art
+}  // namespace forge

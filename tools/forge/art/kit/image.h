@@ -9,7 +9,7 @@
 
 #include "toolkit/palette.h"
 
-namespace art {
+namespace forge {
 
 struct Rgb {
     float r = 0, g = 0, b = 0;
@@ -48,8 +48,9 @@ struct RgbImage {
     Rgb sample_wrapped(float x, float y) const;
 };
 
-// Mean of each factor x factor square: the supersampled render to its final size.
-RgbImage downsample(const RgbImage& image, int factor);
+// Mean of each factor x factor square: the supersampled render to its final size. `full_scale` is a full
+// component of the image (255 for art painted in 8-bit units); the result is in 0..1.
+RgbImage downsample(const RgbImage& image, int factor, int full_scale = 1);
 // Separable Gaussian blur (edges clamped); used for glows.
 RgbImage blur(const RgbImage& image, float radius);
 
@@ -76,4 +77,4 @@ void set_entry(Palette& palette, int index, Rgb colour);
 RgbImage to_rgb(const Picture& picture);
 RgbImage to_rgb(const Picture& picture, const Palette& palette);
 
-}  // namespace art
+}  // namespace forge

@@ -7,7 +7,7 @@
 #include <climits>
 #include <stdexcept>
 
-namespace art {
+namespace forge {
 namespace {
 
 // One FreeType library and face for the duration of a call.
@@ -180,4 +180,4 @@ std::vector<Contour> text_contours(const char* font_file, float cap_height, std:
     return contours;
 }
 
-}  // namespace art
+}  // namespace forge

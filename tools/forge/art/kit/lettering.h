@@ -8,7 +8,7 @@
 
 #include "tools/forge/art/kit/image.h"
 
-namespace art {
+namespace forge {
 
 inline constexpr const char* SANS_BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 inline constexpr const char* SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -48,4 +48,4 @@ using Contour = std::vector<Point2>;
 std::vector<Contour> text_contours(const char* font_file, float cap_height, std::string_view text,
                                    float tracking = 0);
 
-}  // namespace art
+}  // namespace forge

@@ -2,7 +2,7 @@
 
 #include "tools/forge/art/kit/noise.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 // Distance in noise units to the zero line of a fractal noise: thin veins of even width.
@@ -45,4 +45,4 @@ RgbImage paint_green_marble()
     return image;
 }
 
-}  // namespace art
+}  // namespace forge

@@ -4,8 +4,8 @@
 
 #include "tools/forge/art/kit/image.h"
 
-namespace art {
+namespace forge {
 
 RgbImage paint_green_marble();
 
-}  // namespace art
+}  // namespace forge

@@ -6,7 +6,7 @@
 
 #include "tools/forge/art/kit/shapes.h"
 
-namespace art {
+namespace forge {
 
 void Mesh::append(const Mesh& other)
 {
@@ -433,4 +433,4 @@ Mesh torus(float major, float minor, int around, int tube)
     return mesh;
 }
 
-}  // namespace art
+}  // namespace forge

@@ -9,7 +9,7 @@
 
 #include "tools/forge/art/kit/lettering.h"
 
-namespace art {
+namespace forge {
 
 struct V3 {
     float x = 0, y = 0, z = 0;
@@ -63,4 +63,4 @@ std::vector<std::vector<Contour>> separate_shapes(const std::vector<Contour>& co
 Mesh ellipsoid(V3 radii, int around, int rings);
 Mesh torus(float major, float minor, int around, int tube);
 
-}  // namespace art
+}  // namespace forge

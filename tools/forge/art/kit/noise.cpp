@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace art {
+namespace forge {
 namespace {
 
 int wrap(int v, int period) { return period > 0 ? ((v % period) + period) % period : v; }
@@ -97,4 +97,4 @@ Cells cellular_noise(float x, float y, int period, uint32_t seed)
     return cells;
 }
 
-}  // namespace art
+}  // namespace forge

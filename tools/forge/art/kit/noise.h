@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace art {
+namespace forge {
 
 // SplitMix64: small, fast and the same on every platform.
 class Random {
@@ -43,4 +43,4 @@ Cells cellular_noise(float x, float y, int period, uint32_t seed);
 uint32_t hash2(int x, int y, uint32_t seed);
 float hash_unit(int x, int y, uint32_t seed);  // [0, 1)
 
-}  // namespace art
+}  // namespace forge

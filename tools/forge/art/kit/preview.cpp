@@ -6,7 +6,7 @@
 
 #include "tools/forge/art/kit/lettering.h"
 
-namespace art {
+namespace forge {
 
 void save_png(const std::filesystem::path& path, const RgbImage& image)
 {
@@ -55,4 +55,4 @@ void save_contact_sheet(const std::filesystem::path& path, const std::vector<Pre
     save_png(path, sheet);
 }
 
-}  // namespace art
+}  // namespace forge

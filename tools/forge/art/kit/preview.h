@@ -7,7 +7,7 @@
 
 #include "tools/forge/art/kit/image.h"
 
-namespace art {
+namespace forge {
 
 void save_png(const std::filesystem::path& path, const RgbImage& image);
 
@@ -20,4 +20,4 @@ struct PreviewTile {
 // that keeps it on the sheet, and saves the sheet as a PNG.
 void save_contact_sheet(const std::filesystem::path& path, const std::vector<PreviewTile>& tiles);
 
-}  // namespace art
+}  // namespace forge

@@ -4,7 +4,7 @@
 #include <array>
 #include <unordered_map>
 
-namespace art {
+namespace forge {
 namespace {
 
 constexpr float WEIGHT_R = 3, WEIGHT_G = 4, WEIGHT_B = 2;
@@ -232,4 +232,4 @@ Picture quantise(const RgbImage& image, const Palette& palette, const std::vecto
     return out;
 }
 
-}  // namespace art
+}  // namespace forge

@@ -6,7 +6,7 @@
 
 #include "tools/forge/art/kit/image.h"
 
-namespace art {
+namespace forge {
 
 // A colour ramp through evenly spaced key colours into entries first .. first + count - 1.
 void put_ramp(Palette& palette, int first, int count, std::initializer_list<Rgb> keys);
@@ -31,4 +31,4 @@ Picture quantise(const RgbImage& image, const Palette& palette, int first, int l
 // The same onto any set of entries.
 Picture quantise(const RgbImage& image, const Palette& palette, const std::vector<int>& allowed, float dither);
 
-}  // namespace art
+}  // namespace forge

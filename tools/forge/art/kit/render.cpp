@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace art {
+namespace forge {
 
 V3 ViewCamera::forward() const { return normalised(target - position); }
 
@@ -108,4 +108,4 @@ float item_coverage(const Rendering& rendering, int supersample, int x, int y, i
     return hits / float(supersample * supersample);
 }
 
-}  // namespace art
+}  // namespace forge

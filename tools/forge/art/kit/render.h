@@ -8,7 +8,7 @@
 #include "tools/forge/art/kit/image.h"
 #include "tools/forge/art/kit/mesh.h"
 
-namespace art {
+namespace forge {
 
 struct ViewCamera {
     V3 position;
@@ -53,4 +53,4 @@ float item_coverage(const Rendering& rendering, int supersample, int x, int y, i
 // Projects a point to the screen of the given size, as the show's camera does (depth in z).
 V3 project(const ViewCamera& camera, V3 point, int width, int height);
 
-}  // namespace art
+}  // namespace forge

@@ -9,7 +9,7 @@
 
 #include "tools/writers/gif_writer.h"
 
-namespace art {
+namespace forge {
 namespace {
 
 std::vector<RegisteredScene>& registry()
@@ -73,4 +73,4 @@ std::vector<SceneArt> make_scenes(const std::string& library)
     return results;
 }
 
-}  // namespace art
+}  // namespace forge

@@ -9,7 +9,7 @@
 #include "tools/forge/art/kit/image.h"
 #include "tools/forge/art/kit/preview.h"
 
-namespace art {
+namespace forge {
 
 struct Member {
     std::string name;
@@ -44,4 +44,4 @@ std::vector<RegisteredScene> scenes_of(const std::string& library);
 // Runs the makers of a library on all cores and returns their art in registration order.
 std::vector<SceneArt> make_scenes(const std::string& library);
 
-}  // namespace art
+}  // namespace forge

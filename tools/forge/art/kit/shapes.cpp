@@ -2,7 +2,7 @@
 
 #include <limits>
 
-namespace art {
+namespace forge {
 
 float segment_distance(Point2 p, Point2 a, Point2 b)
 {
@@ -66,4 +66,4 @@ Mask contours_mask(const std::vector<Contour>& contours, int width, int height, 
     return mask;
 }
 
-}  // namespace art
+}  // namespace forge

@@ -7,7 +7,7 @@
 
 #include "tools/forge/art/kit/lettering.h"
 
-namespace art {
+namespace forge {
 
 inline float coverage(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
 
@@ -30,4 +30,4 @@ float contours_distance(Point2 p, const std::vector<Contour>& contours);
 Mask contours_mask(const std::vector<Contour>& contours, int width, int height, float scale, float offset_x,
                    float offset_y);
 
-}  // namespace art
+}  // namespace forge

@@ -5,7 +5,7 @@
 
 #include "engine3d/tables.h"
 
-namespace art {
+namespace forge {
 
 std::vector<uint8_t> shade_rows(const Palette& palette, int levels)
 {
@@ -40,4 +40,4 @@ std::vector<uint8_t> fog_rows(const Palette& palette, int sky_index, float (*fog
     return table;
 }
 
-}  // namespace art
+}  // namespace forge

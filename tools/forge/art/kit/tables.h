@@ -7,7 +7,7 @@
 
 #include "toolkit/palette.h"
 
-namespace art {
+namespace forge {
 
 // Rows 0..levels (256 bytes each) by the engine's shade rule.
 std::vector<uint8_t> shade_rows(const Palette& palette, int levels);
@@ -19,4 +19,4 @@ std::vector<uint8_t> translucency_rows(const Palette& palette);
 // entry `sky_index` by fog(k); the three rows after each repeat it. The sky entry maps to itself.
 std::vector<uint8_t> fog_rows(const Palette& palette, int sky_index, float (*fog)(int step));
 
-}  // namespace art
+}  // namespace forge

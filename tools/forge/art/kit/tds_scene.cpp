@@ -6,7 +6,7 @@
 #include "tools/writers/tds_writer.h"
 #include "tools/writers/texcoord_writer.h"
 
-namespace art {
+namespace forge {
 
 float fov_for_lens(float lens)
 {
@@ -103,4 +103,4 @@ std::vector<uint8_t> encode_texcoords(const std::vector<FaceUv>& faces)
     return encode_face_texcoords(records);
 }
 
-}  // namespace art
+}  // namespace forge

@@ -8,7 +8,7 @@
 #include "tools/forge/art/kit/mesh.h"
 #include "tools/forge/art/kit/render.h"
 
-namespace art {
+namespace forge {
 
 struct SceneObject {
     std::string name;  // at most 10 characters
@@ -44,4 +44,4 @@ struct FaceUv {
 // that no face spans the texture's seam the long way round.
 std::vector<uint8_t> encode_texcoords(const std::vector<FaceUv>& faces);
 
-}  // namespace art
+}  // namespace forge
