@@ -158,7 +158,7 @@ SceneArt make_morph_library()
         picture.palette = palette;
         const std::string name = "mor" + std::to_string(n) + ".gif";
         art.add(name, encode_gif(picture.width, picture.height, picture.pixels, palette));
-        meshed.push_back(with_mesh(picture, mesh_of(morph_subjects()[static_cast<size_t>(n - 1)].layout)));
+        meshed.push_back(with_mesh(picture, mesh_of(subject_layout(n))));
         pictures.push_back(std::move(picture));
     }
     for (int m = 1; m <= MORPH_MESH_FILES; ++m)

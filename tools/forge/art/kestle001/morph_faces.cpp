@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "tools/forge/art/kit/mesh.h"
 #include "tools/forge/art/kit/noise.h"
@@ -29,7 +28,7 @@ struct Surface {
     Rgb emit;              // light of its own, added after shading
 };
 
-using Painter = std::function<Surface(const FaceLayout&, float x, float y)>;
+using Painter = Surface (*)(const FaceLayout&, float x, float y);
 
 float square(float v) { return v * v; }
 float gauss(float dx, float dy, float rx, float ry) { return std::exp(-(square(dx / rx) + square(dy / ry))); }
@@ -89,6 +88,22 @@ Lips lips(const FaceLayout& f, float x, float y, float thickness)
     return {height, on, gap};
 }
 
+// The ridge of a nose down the face's middle: it starts `above_eyes` pixels above the eyes' row, rises to
+// its full height over as many rows as lie between the eyes and the nostrils, and stops `below_nostrils`
+// pixels below the nostrils' row.
+struct NoseRidge {
+    float height;
+    float width;  // the radius of its Gaussian cross-section
+    float above_eyes;
+    float below_nostrils;
+};
+float nose_ridge(const FaceLayout& f, float x, float y, const NoseRidge& ridge)
+{
+    return ridge.height * gauss(x - f.cx, 0, ridge.width, 1) *
+           std::clamp((y - f.eye_y + ridge.above_eyes) / (f.nose_y - f.eye_y), 0.0f, 1.0f) *
+           (y < f.nose_y + ridge.below_nostrils ? 1.0f : 0.0f);
+}
+
 // ---- the subjects ----
 
 Surface bronze_statue(const FaceLayout& f, float x, float y)
@@ -102,8 +117,7 @@ Surface bronze_statue(const FaceLayout& f, float x, float y)
     h -= 9 * gauss(e.dx, e.dy + 2, 15, 11);                          // sockets
     h += cap(e.dx, e.dy, 9) * 0.7f;                                  // blank eyeballs
     h += 6 * gauss(e.dx, y - f.brow_y, 16, 4);                       // brow ridge
-    h += 14 * gauss(x - f.cx, 0, 5.5f, 1) * std::clamp((y - f.eye_y) / (f.nose_y - f.eye_y), 0.0f, 1.0f) *
-         (y < f.nose_y + 4 ? 1.0f : 0.0f);                           // nose ridge
+    h += nose_ridge(f, x, y, {14, 5.5f, 0, 4});
     h += 6 * gauss(x - f.cx, y - f.nose_y, 10, 6);                   // nose tip
     h -= 3 * gauss(std::abs(x - f.cx) - f.nose_dx * 0.8f, y - f.nose_y - 4, 3, 2);  // nostrils
     h += 5 * gauss(std::abs(x - f.cx) - f.half_width * 0.55f, y - f.nose_y, 14, 12);  // cheekbones
@@ -206,8 +220,7 @@ Surface human(const FaceLayout& f, float x, float y)
     h -= 5 * gauss(e.dx, e.dy, 15, 10);
     float eye = ellipse(e.dx, e.dy, 11, 6);
     h += 4 * gauss(e.dx, y - f.brow_y, 14, 4);
-    h += 10 * gauss(x - f.cx, 0, 4.5f, 1) * std::clamp((y - f.eye_y + 4) / (f.nose_y - f.eye_y), 0.0f, 1.0f) *
-         (y < f.nose_y + 3 ? 1.0f : 0.0f);
+    h += nose_ridge(f, x, y, {10, 4.5f, 4, 3});
     h += 5 * gauss(x - f.cx, y - f.nose_y, 8, 5);
     h -= 2.5f * gauss(ax - f.nose_dx * 0.7f, y - f.nose_y - 4, 2.5f, 1.8f);
     h += 4 * gauss(ax - f.half_width * 0.55f, y - f.nose_y + 4, 14, 12);
@@ -714,52 +727,37 @@ Surface ice_demon(const FaceLayout& f, float x, float y)
     return s;
 }
 
-struct SubjectPainter {
+// One portrait of the chain: what it shows, where its features sit, how it is painted and the backdrop's
+// colour near the head. The order is that of "mor1.gif" ... "mor12.gif".
+struct Portrait {
+    const char* name;
+    FaceLayout layout;
     Painter paint;
-    Rgb backdrop;  // the backdrop's colour near the head
+    Rgb backdrop;
 };
 
-const std::array<SubjectPainter, MORPH_PICTURES>& painters()
-{
-    static const std::array<SubjectPainter, MORPH_PICTURES> list = {{
-        {bronze_statue, rgb8(40, 60, 90)},
-        {robot, rgb8(30, 40, 70)},
-        {human, rgb8(70, 50, 60)},
-        {skull, rgb8(50, 30, 60)},
-        {alien, rgb8(20, 50, 60)},
-        {lion, rgb8(90, 60, 30)},
-        {owl, rgb8(30, 50, 40)},
-        {stone_idol, rgb8(50, 60, 50)},
-        {tiger, rgb8(40, 60, 30)},
-        {pumpkin, rgb8(40, 20, 50)},
-        {pharaoh, rgb8(80, 60, 30)},
-        {ice_demon, rgb8(20, 30, 70)},
-    }};
-    return list;
-}
+// The owl shares the statue's layout: the chain's mesh "mors33.dat" serves both.
+constexpr std::array<Portrait, MORPH_PICTURES> PORTRAITS = {{
+    // name, {cx, top, chin, half_width, jaw_half, brow_y, eye_y, eye_dx, nose_y, nose_dx, mouth_y, mouth_dx}
+    {"bronze statue", {128, 14, 190, 68, 50, 66, 84, 29, 120, 11, 148, 22}, bronze_statue, rgb8(40, 60, 90)},
+    {"robot", {128, 12, 188, 78, 74, 62, 82, 33, 114, 9, 148, 30}, robot, rgb8(30, 40, 70)},
+    {"woman", {128, 18, 184, 62, 46, 72, 88, 26, 120, 10, 146, 19}, human, rgb8(70, 50, 60)},
+    {"skull", {128, 10, 192, 74, 46, 68, 86, 31, 120, 10, 152, 24}, skull, rgb8(50, 30, 60)},
+    {"alien", {128, 6, 186, 82, 34, 78, 98, 35, 130, 6, 154, 12}, alien, rgb8(20, 50, 60)},
+    {"lion", {128, 26, 186, 72, 58, 70, 88, 32, 122, 14, 152, 24}, lion, rgb8(90, 60, 30)},
+    {"owl", {128, 14, 190, 68, 50, 66, 84, 29, 120, 11, 148, 22}, owl, rgb8(30, 50, 40)},
+    {"stone idol", {128, 8, 194, 64, 60, 62, 80, 26, 124, 14, 158, 26}, stone_idol, rgb8(50, 60, 50)},
+    {"tiger", {128, 24, 186, 74, 56, 70, 86, 32, 120, 13, 148, 22}, tiger, rgb8(40, 60, 30)},
+    {"pumpkin", {128, 24, 186, 92, 80, 66, 84, 36, 118, 10, 146, 40}, pumpkin, rgb8(40, 20, 50)},
+    {"golden mask", {128, 28, 182, 58, 46, 74, 90, 25, 122, 10, 148, 18}, pharaoh, rgb8(80, 60, 30)},
+    {"ice demon", {128, 40, 186, 64, 42, 78, 92, 29, 120, 10, 150, 25}, ice_demon, rgb8(20, 30, 70)},
+}};
+
+const Portrait& portrait(int number) { return PORTRAITS[static_cast<size_t>(number - 1)]; }
 
 }  // namespace
 
-const std::array<MorphSubject, MORPH_PICTURES>& morph_subjects()
-{
-    // cx, top, chin, half_width, jaw_half, brow_y, eye_y, eye_dx, nose_y, nose_dx, mouth_y, mouth_dx.
-    // The owl shares the statue's layout: the chain's mesh "mors33.dat" serves both.
-    static const std::array<MorphSubject, MORPH_PICTURES> list = {{
-        {"bronze statue", {128, 14, 190, 68, 50, 66, 84, 29, 120, 11, 148, 22}},
-        {"robot", {128, 12, 188, 78, 74, 62, 82, 33, 114, 9, 148, 30}},
-        {"woman", {128, 18, 184, 62, 46, 72, 88, 26, 120, 10, 146, 19}},
-        {"skull", {128, 10, 192, 74, 46, 68, 86, 31, 120, 10, 152, 24}},
-        {"alien", {128, 6, 186, 82, 34, 78, 98, 35, 130, 6, 154, 12}},
-        {"lion", {128, 26, 186, 72, 58, 70, 88, 32, 122, 14, 152, 24}},
-        {"owl", {128, 14, 190, 68, 50, 66, 84, 29, 120, 11, 148, 22}},
-        {"stone idol", {128, 8, 194, 64, 60, 62, 80, 26, 124, 14, 158, 26}},
-        {"tiger", {128, 24, 186, 74, 56, 70, 86, 32, 120, 13, 148, 22}},
-        {"pumpkin", {128, 24, 186, 92, 80, 66, 84, 36, 118, 10, 146, 40}},
-        {"golden mask", {128, 28, 182, 58, 46, 74, 90, 25, 122, 10, 148, 18}},
-        {"ice demon", {128, 40, 186, 64, 42, 78, 92, 29, 120, 10, 150, 25}},
-    }};
-    return list;
-}
+const FaceLayout& subject_layout(int number) { return portrait(number).layout; }
 
 float outline_half_width(const FaceLayout& f, float y)
 {
@@ -836,7 +834,7 @@ std::array<MorphMesh, MORPH_MESH_FILES> morph_meshes()
 {
     std::array<MorphMesh, MORPH_MESH_FILES> meshes{};
     std::array<bool, MORPH_MESH_FILES> made{};
-    auto layout_mesh = [](int picture) { return mesh_of(morph_subjects()[static_cast<size_t>(picture - 1)].layout); };
+    auto layout_mesh = [](int picture) { return mesh_of(subject_layout(picture)); };
     // Every mesh that the chain names lies on the features of the picture it is named with.
     for (const MorphEntry& entry : MORPH_TABLE) {
         meshes[static_cast<size_t>(entry.source_mesh - 1)] = layout_mesh(entry.picture_a);
@@ -854,14 +852,14 @@ std::array<MorphMesh, MORPH_MESH_FILES> morph_meshes()
 
 RgbImage paint_subject(int number)
 {
-    const SubjectPainter& painter = painters()[static_cast<size_t>(number - 1)];
-    const FaceLayout& f = morph_subjects()[static_cast<size_t>(number - 1)].layout;
+    const Portrait& subject = portrait(number);
+    const FaceLayout& f = subject.layout;
     const int w = WIDTH * SUPERSAMPLE, h = HEIGHT * SUPERSAMPLE;
     std::vector<Surface> surfaces(static_cast<size_t>(w) * h);
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i)
             surfaces[static_cast<size_t>(j) * w + i] =
-                painter.paint(f, (i + 0.5f) / SUPERSAMPLE, (j + 0.5f) / SUPERSAMPLE);
+                subject.paint(f, (i + 0.5f) / SUPERSAMPLE, (j + 0.5f) / SUPERSAMPLE);
     auto height_at = [&](int i, int j) {
         i = std::clamp(i, 0, w - 1);
         j = std::clamp(j, 0, h - 1);
@@ -880,7 +878,7 @@ RgbImage paint_subject(int number)
                 // A studio backdrop: the subject's colour behind the head, darkening to the corners, and a
                 // soft shadow down and to the right of the head.
                 float r = std::hypot((x - f.cx) / 150, (y - 90) / 120);
-                Rgb back = mix(painter.backdrop, painter.backdrop * 0.12f, smoothstep(0.2f, 1.1f, r));
+                Rgb back = mix(subject.backdrop, subject.backdrop * 0.12f, smoothstep(0.2f, 1.1f, r));
                 float shadow = outline_half_width(f, y - 8) > std::abs(x - f.cx - 10) ? 0.55f : 1.0f;
                 fine.at(i, j) = back * shadow;
                 continue;

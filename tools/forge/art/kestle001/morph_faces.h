@@ -22,13 +22,8 @@ struct FaceLayout {
     float mouth_y, mouth_dx;  // the mouth's corners
 };
 
-struct MorphSubject {
-    const char* name;
-    FaceLayout layout;
-};
-
-// The subjects of "mor1.gif" ... "mor12.gif", in that order.
-const std::array<MorphSubject, MORPH_PICTURES>& morph_subjects();
+// Where the features of subject `number` (1..12, the picture "mor<number>.gif") sit.
+const FaceLayout& subject_layout(int number);
 
 // The outline's half-width at row y (0 above the top and below the chin).
 float outline_half_width(const FaceLayout& layout, float y);
@@ -40,7 +35,7 @@ MorphMesh mesh_of(const FaceLayout& layout);
 // The 42 mesh members in order ("mors1.dat" ... "mors42.dat").
 std::array<MorphMesh, MORPH_MESH_FILES> morph_meshes();
 
-// Paints one subject in true colour, 256 x 200.
+// Paints subject `number` (1..12) in true colour, 256 x 200.
 RgbImage paint_subject(int number);
 
 }  // namespace forge
