@@ -75,18 +75,21 @@ Mesh floor_grid()
     return floor;
 }
 
-RgbImage render_hero()
+// The logo turned upside down under the floor, as the floor mirrors it.
+Mesh mirrored(Mesh logo)
 {
-    RgbImage marble = paint_green_marble();
-    Mesh logo = hero_logo();
-    Mesh mirrored = logo;
-    for (V3& v : mirrored.vertices)
+    for (V3& v : logo.vertices)
         v.z = -v.z;
-    for (auto& f : mirrored.faces)
+    for (auto& f : logo.faces)
         std::swap(f[1], f[2]);
-    const V3 key = normalised({-0.4f, -0.8f, 0.6f});
+    return logo;
+}
 
-    Shader stone_and_gold = [&](const SurfacePoint& p) {
+// The logo's faces in green marble, its sides and bevels in gold that reflects the sky.
+Shader stone_and_gold_shader(const RgbImage& marble)
+{
+    const V3 key = normalised({-0.4f, -0.8f, 0.6f});
+    return [&marble, key](const SurfacePoint& p) {
         V3 n = p.normal;
         V3 r = reflect(-p.to_eye, n);
         float specular = std::pow(std::max(0.0f, dot(r, key)), 30.0f);
@@ -99,22 +102,33 @@ RgbImage render_hero()
         Rgb gold = rgb8(255, 190, 80);
         return gold * sky(r) * 1.3f + gold * (0.25f * diffuse) + rgb8(255, 240, 200) * (0.9f * specular);
     };
+}
 
-    // Pass 1: the mirror world (the logo upside down under the floor, and the sky), seen through the floor.
+// The direction the camera looks through the screen point (x, y).
+V3 view_direction(float x, float y)
+{
+    float focal = (H / 2.0f) / std::sin(HERO_CAMERA.fov_degrees * 3.14159265f / 360.0f);
+    return normalised(HERO_CAMERA.forward() * focal + HERO_CAMERA.right() * (x - W / 2.0f) +
+                      HERO_CAMERA.down() * (y - H / 2.0f));
+}
+
+// Pass 1: the mirror world (the logo upside down under the floor, and the sky), seen through the floor.
+RgbImage render_mirror_world(const Mesh& logo, const Shader& stone_and_gold)
+{
+    Mesh upside_down = mirrored(logo);
     RgbImage sky_view(W, H);
-    auto view_direction = [&](float x, float y) {
-        float focal = (H / 2.0f) / std::sin(HERO_CAMERA.fov_degrees * 3.14159265f / 360.0f);
-        return normalised(HERO_CAMERA.forward() * focal + HERO_CAMERA.right() * (x - W / 2.0f) +
-                          HERO_CAMERA.down() * (y - H / 2.0f));
-    };
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             V3 d = view_direction(x + 0.5f, y + 0.5f);
             sky_view.at(x, y) = sky_with_stars(d.z < 0 ? V3{d.x, d.y, -d.z} : d, x, y);
         }
-    Rendering reflection = render({{&mirrored, stone_and_gold, true}}, HERO_CAMERA, sky_view, SAMPLES);
+    return render({{&upside_down, stone_and_gold, true}}, HERO_CAMERA, sky_view, SAMPLES).image;
+}
 
-    // Pass 2: the floor of polished black and green marble squares, mirroring pass 1.
+// Pass 2: the floor of polished black and green marble squares, mirroring pass 1, and the logo on it.
+RgbImage render_floor_and_logo(const Mesh& logo, const Shader& stone_and_gold, const RgbImage& marble,
+                               const RgbImage& mirror_world)
+{
     Mesh floor = floor_grid();
     Shader polished = [&](const SurfacePoint& p) {
         int cx = static_cast<int>(std::floor(p.position.x / 90)), cy = static_cast<int>(std::floor(p.position.y / 90));
@@ -124,19 +138,22 @@ RgbImage render_hero()
         int sx = std::clamp(static_cast<int>(s.x), 0, W - 1), sy = std::clamp(static_cast<int>(s.y), 0, H - 1);
         float fresnel = 0.25f + 0.45f * std::pow(1 - std::fabs(p.to_eye.z), 6.0f);
         float fog = smoothstep(1500, 5500, p.position.y);
-        Rgb c = tile * (1 - fresnel) + reflection.image.at(sx, sy) * (0.8f * fresnel);
+        Rgb c = tile * (1 - fresnel) + mirror_world.at(sx, sy) * (0.8f * fresnel);
         return mix(c, sky({0, 1, 0.01f}), fog);
     };
     RgbImage backdrop(W, H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             backdrop.at(x, y) = sky_with_stars(view_direction(x + 0.5f, y + 0.5f), x, y);
-    Rendering scene = render({{&floor, polished, false}, {&logo, stone_and_gold, true}}, HERO_CAMERA, backdrop, SAMPLES);
+    return render({{&floor, polished, false}, {&logo, stone_and_gold, true}}, HERO_CAMERA, backdrop, SAMPLES).image;
+}
 
-    // Finishing: a soft glow of the brightest parts, and a four-pointed glint on the logo's top corner.
+// Finishing: a soft glow of the brightest parts, and a four-pointed glint on the logo's top corner.
+RgbImage with_glow_and_glint(const RgbImage& scene, const Mesh& logo)
+{
     RgbImage bright(W, H);
     for (size_t i = 0; i < bright.pixels.size(); ++i) {
-        Rgb c = scene.image.pixels[i];
+        Rgb c = scene.pixels[i];
         float excess = std::max(0.0f, c.luma() - 0.75f);
         bright.pixels[i] = c * excess;
     }
@@ -149,24 +166,40 @@ RgbImage render_hero()
     V3 glint = project(HERO_CAMERA, corner, W, H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            Rgb c = scene.image.at(x, y) + glow.at(x, y) * 1.2f;
+            Rgb c = scene.at(x, y) + glow.at(x, y) * 1.2f;
             float dx = x + 0.5f - glint.x, dy = y + 0.5f - glint.y;
             float rays = std::exp(-std::fabs(dx) / 14) * std::exp(-std::fabs(dy) / 1.2f) +
                          std::exp(-std::fabs(dy) / 10) * std::exp(-std::fabs(dx) / 1.2f);
             c += rgb8(255, 240, 210) * (0.9f * rays + 0.8f * std::exp(-(dx * dx + dy * dy) / 8));
             out.at(x, y) = c;
         }
-    // The subtitle, small and spaced, on the floor in front.
+    return out;
+}
+
+// The subtitle, small and spaced, on the floor in front.
+void letter_subtitle(RgbImage& image)
+{
     Mask subtitle = render_text(SANS_BOLD, 10, "TECHNOLOGY DEMO", 3, 1);
     int sx = W / 2 - subtitle.width / 2, sy = 176;
     for (int y = 0; y < subtitle.height; ++y)
         for (int x = 0; x < subtitle.width; ++x) {
             float a = subtitle.at(x, y);
-            Rgb& c = out.at(sx + x, sy + y);
+            Rgb& c = image.at(sx + x, sy + y);
             float shadow = subtitle.at(x - 1, y - 1);
             c = c * (1 - 0.5f * shadow);
             c = mix(c, mix(rgb8(255, 230, 170), rgb8(200, 140, 60), y / float(subtitle.height)), a);
         }
+}
+
+RgbImage render_hero()
+{
+    const RgbImage marble = paint_green_marble();
+    const Mesh logo = hero_logo();
+    const Shader stone_and_gold = stone_and_gold_shader(marble);
+    const RgbImage mirror_world = render_mirror_world(logo, stone_and_gold);
+    const RgbImage scene = render_floor_and_logo(logo, stone_and_gold, marble, mirror_world);
+    RgbImage out = with_glow_and_glint(scene, logo);
+    letter_subtitle(out);
     return out;
 }
 
