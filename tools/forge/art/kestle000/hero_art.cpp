@@ -3,6 +3,7 @@
 // glint, then reduced to 256 colours.
 #include <cmath>
 
+#include "platform/show_constants.h"
 #include "tools/forge/art/kit/lettering.h"
 #include "tools/forge/art/kit/marble.h"
 #include "tools/forge/art/kit/noise.h"
@@ -13,7 +14,7 @@
 namespace forge {
 namespace {
 
-constexpr int W = 320, H = 200, SAMPLES = 3;
+constexpr int W = SCREEN_WIDTH, H = SCREEN_HEIGHT, SAMPLES = 3;
 const ViewCamera HERO_CAMERA{{-70, -360, 38}, {0, 0, 74}, 58};
 
 Rgb sky(V3 direction)

@@ -2,6 +2,7 @@
 // the 40 % translucency table for that palette, and twelve crystals (ten small, two large).
 #include <cmath>
 
+#include "platform/show_constants.h"
 #include "tools/forge/art/kit/engine_view.h"
 #include "tools/forge/art/kit/noise.h"
 #include "tools/forge/art/kit/quantise.h"
@@ -12,7 +13,7 @@
 namespace forge {
 namespace {
 
-constexpr int W = 320, H = 200;
+constexpr int W = SCREEN_WIDTH, H = SCREEN_HEIGHT;
 constexpr int HORIZON = 122;
 
 // Height of a mountain range above the horizon at column x: ridged and jagged.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "parts/rubber_mesh.h"
+#include "platform/show_constants.h"
 #include "tools/forge/art/kit/head.h"
 #include "tools/forge/art/kit/lettering.h"
 #include "tools/forge/art/kit/noise.h"
@@ -116,9 +117,9 @@ HeadPicture render_head()
 
 RgbImage paint_strip()
 {
-    RgbImage strip(320, 21);
+    RgbImage strip(SCREEN_WIDTH, 21);
     for (int y = 0; y < 21; ++y)
-        for (int x = 0; x < 320; ++x) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
             float brushed = fractal_noise(x * 0.02f, y * 1.3f, 0, 3, 0.5f, 401) * 0.06f + hash_unit(x, y, 402) * 0.03f;
             float level = 0.55f - 0.012f * y + brushed;
             if (y == 0)
@@ -143,7 +144,7 @@ RgbImage paint_strip()
     for (int y = 0; y < label.height; ++y)
         for (int x = 0; x < label.width; ++x) {
             float a = label.at(x, y), below = label.at(x, y - 1);
-            if (lx + x >= 0 && lx + x < 320 && ly + y >= 0 && ly + y < 21) {
+            if (lx + x >= 0 && lx + x < SCREEN_WIDTH && ly + y >= 0 && ly + y < 21) {
                 Rgb& c = strip.at(lx + x, ly + y);
                 c = mix(c, rgb8(240, 245, 255), std::max(0.0f, below - a) * 0.8f);  // lit lower rim
                 c = mix(c, rgb8(16, 18, 26), a * 0.85f);
@@ -198,7 +199,7 @@ SceneArt make_rubber_scene()
     const auto lamps = lamp_positions();
     for (int k = 0; k < LAMPS; ++k)
         for (int y = 0; y < 21; ++y)
-            for (int x = 0; x < 320; ++x) {
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
                 float d = std::hypot(x + 0.5f - lamps[k].x, y + 0.5f - lamps[k].y);
                 if (d < lamps[k].radius)
                     crush.at(x, y) = static_cast<uint8_t>(light_entry(k));

@@ -2,6 +2,7 @@
 // turns once about its upright axis and fades out; drawn frame by frame by the show's own 3D engine.
 #include <cmath>
 
+#include "platform/show_constants.h"
 #include "tools/forge/art/kestle000/emblem.h"
 #include "tools/forge/art/kit/engine_view.h"
 #include "tools/forge/art/kit/noise.h"
@@ -32,12 +33,12 @@ Palette animation_palette()
 
 Picture star_field()
 {
-    Picture stars(320, 200);
+    Picture stars(SCREEN_WIDTH, SCREEN_HEIGHT);
     Random random(801);
     for (int i = 0; i < 220; ++i) {
-        int x = random.below(320), y = random.below(200), level = random.below(4);
+        int x = random.below(SCREEN_WIDTH), y = random.below(SCREEN_HEIGHT), level = random.below(4);
         stars.at(x, y) = static_cast<uint8_t>(STARS + level);
-        if (level == 3 && x > 0 && x < 319 && y > 0 && y < 199) {
+        if (level == 3 && x > 0 && x < SCREEN_WIDTH - 1 && y > 0 && y < SCREEN_HEIGHT - 1) {
             stars.at(x - 1, y) = stars.at(x + 1, y) = stars.at(x, y - 1) = stars.at(x, y + 1) = STARS + 1;
         }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "platform/show_constants.h"
 #include "tools/forge/art/kit/engine_view.h"
 #include "tools/forge/art/kit/lettering.h"
 #include "tools/forge/art/kit/noise.h"
@@ -124,7 +125,7 @@ Picture paint_ringed_planet(const Palette& palette)
 // Four bands of chequered ribbons that twist through space, each band in its own ramp.
 Picture paint_twisted_checks(const Palette& palette)
 {
-    Picture picture(320, 200);
+    Picture picture(SCREEN_WIDTH, SCREEN_HEIGHT);
     picture.palette = palette;
     struct Band {
         int top, bottom, ramp;
@@ -133,12 +134,12 @@ Picture paint_twisted_checks(const Palette& palette)
     const Band bands[] = {{8, 56, BLUE, 0.0f}, {56, 103, RED, 1.3f}, {103, 150, GREEN, 2.6f}, {150, 200, VIOLET, 3.9f}};
     for (const Band& band : bands) {
         float centre = (band.top + band.bottom) / 2.0f, half = (band.bottom - band.top) / 2.0f - 3;
-        for (int x = 0; x < 320; ++x) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
             float twist = x * 0.028f + band.phase;
             float facing = std::cos(twist);
             float width = half * std::fabs(facing);
             float wave = 4 * std::sin(x * 0.05f + band.phase * 2);
-            for (int y = band.top; y < std::min(band.bottom, 200); ++y) {
+            for (int y = band.top; y < std::min(band.bottom, SCREEN_HEIGHT); ++y) {
                 float across = (y + 0.5f - centre - wave);
                 if (std::fabs(across) > width)
                     continue;
@@ -159,10 +160,10 @@ using Shape = std::function<float(float x, float y)>;  // signed distance, negat
 Picture paint_shape(const Palette& palette, int ramp, const Shape& shape,
                     const std::function<float(float, float)>& shading = nullptr)
 {
-    Picture picture(320, 200);
+    Picture picture(SCREEN_WIDTH, SCREEN_HEIGHT);
     picture.palette = palette;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
             float cover = coverage(shape(x + 0.5f, y + 0.5f));
             if (cover < 0.25f)
                 continue;
@@ -463,7 +464,7 @@ SceneArt make_trails_scene()
             both.at(x, y) = grey_rows.at(x, y);
     art.preview("greypal.pal", both);
 
-    auto lit_from_left = [](float x, float) { return 0.85f + 0.15f * (1 - x / 320); };
+    auto lit_from_left = [](float x, float) { return 0.85f + 0.15f * (1 - x / SCREEN_WIDTH); };
     add_run_length(art, "mit1.cmp", paint_shape(palette, RED, [](float x, float y) {
                        return std::max(mask_face(x, y), x - 160);
                    }));
@@ -483,13 +484,13 @@ SceneArt make_trails_scene()
         for (Point2 p : c)
             logo_width = std::max(logo_width, p.x);
     float scale = 290 / logo_width;
-    Mask logo_mask = contours_mask(logo, 320, 200, scale, 15, 100 + scale * 0.5f);
+    Mask logo_mask = contours_mask(logo, SCREEN_WIDTH, SCREEN_HEIGHT, scale, 15, 100 + scale * 0.5f);
     // Font outlines have y upward; the mask above is drawn flipped, so mirror its rows.
-    Picture kesmono(320, 200);
+    Picture kesmono(SCREEN_WIDTH, SCREEN_HEIGHT);
     kesmono.palette = palette;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
-            float cover = logo_mask.at(x, 199 - y);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            float cover = logo_mask.at(x, SCREEN_HEIGHT - 1 - y);
             if (cover >= 0.25f)
                 kesmono.at(x, y) = band_index(GOLD, 128, 0.7f + 0.1f * cover);
         }

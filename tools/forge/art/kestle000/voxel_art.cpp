@@ -2,6 +2,7 @@
 // the sun baked in, and the fog table that fades each colour into the sky with distance.
 #include <cmath>
 
+#include "platform/show_constants.h"
 #include "tools/forge/art/kit/noise.h"
 #include "tools/forge/art/kit/quantise.h"
 #include "tools/forge/art/kit/scene_art.h"
@@ -87,11 +88,11 @@ float fog_at(int step) { return 0.92f * std::pow(std::clamp((step - 10) / 53.0f,
 // the fog table; the camera sits at the height the course flies at.
 RgbImage preview_flight(const Picture& height_map, const Picture& colour_map, const Picture& fog)
 {
-    RgbImage view(320, 200, entry_colour(fog.palette, SKY));
+    RgbImage view(SCREEN_WIDTH, SCREEN_HEIGHT, entry_colour(fog.palette, SKY));
     const float camera_height = 333, heading = 0.6f;
-    for (int col = 0; col < 320; ++col) {
-        float angle = heading + (col - 160) / 320.0f * 1.5708f;
-        float x = 100, y = 100, top = 200;
+    for (int col = 0; col < SCREEN_WIDTH; ++col) {
+        float angle = heading + (col - 160) / static_cast<float>(SCREEN_WIDTH) * 1.5708f;
+        float x = 100, y = 100, top = SCREEN_HEIGHT;
         for (int k = 1; k < 64; ++k) {
             x += std::cos(angle) * 0.375f;
             y += std::sin(angle) * 0.375f;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/show_constants.h"
 #include "tools/forge/art/kit/engine_view.h"
 #include "tools/forge/art/kit/head.h"
 #include "tools/forge/art/kit/scene_art.h"
@@ -245,10 +246,10 @@ Picture clone_frame(const std::vector<uint8_t>& scene, int ticks, int faces)
     set_object_fill_mode(0, FILL_GOURAUD);
     set_light_scale(254);
     ViewCamera camera = stage.loaded_camera();
-    float theta = ticks * 3.1415f / 360;
+    float theta = ticks * SHOW_PI_F / 360;
     camera.position = camera.position + V3{45 * std::sin(theta), 30 + 10 * std::sin(theta), 35 * std::cos(theta)};
-    BlockPtr frame(new_block(320, 200));
-    std::fill(frame->pixels(), frame->pixels() + 320 * 200, 0);
+    BlockPtr frame(new_block(SCREEN_WIDTH, SCREEN_HEIGHT));
+    std::fill(frame->pixels(), frame->pixels() + SCREEN_PIXELS, 0);
     set_draw_target(frame.get());
     set_camera_position(camera.position.x, camera.position.y, camera.position.z);
     set_camera_target(camera.target.x, camera.target.y, camera.target.z);
@@ -257,8 +258,8 @@ Picture clone_frame(const std::vector<uint8_t>& scene, int ticks, int faces)
     int32_t count = 0;
     project_object(stage.object(0), count, stage.vertices());
     render_scene(stage.vertices(), std::min(count, faces));
-    Picture out(320, 200);
-    std::copy(frame->pixels(), frame->pixels() + 320 * 200, out.pixels.begin());
+    Picture out(SCREEN_WIDTH, SCREEN_HEIGHT);
+    std::copy(frame->pixels(), frame->pixels() + SCREEN_PIXELS, out.pixels.begin());
     out.palette = clone_palette();
     reset_draw_target();
     return out;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/show_constants.h"
 #include "tools/forge/art/kestle002/planet_ship.h"
 #include "tools/forge/art/kit/engine_view.h"
 #include "tools/forge/art/kit/noise.h"
@@ -219,7 +220,7 @@ ViewCamera globe_camera(ViewCamera camera, int ticks)
 {
     camera.position = camera.position + V3{700, 800, 0};
     auto turn = [&](float& p, float& q, float tp, float tq, float k) {
-        float a = k * 3.1415f / 180, c = std::cos(a), s = std::sin(a);
+        float a = k * SHOW_PI_F / 180, c = std::cos(a), s = std::sin(a);
         float np = tp + c * (p - tp) - s * (q - tq), nq = tq + s * (p - tp) + c * (q - tq);
         p = np, q = nq;
     };
@@ -249,9 +250,9 @@ Picture globe_frame(const SpaceArt& art, int ticks)
     EngineStage stage(art.scene);
     ready_ship(stage, art);
     ViewCamera camera = globe_camera(stage.loaded_camera(), ticks);
-    Picture sky(320, 200);
+    Picture sky(SCREEN_WIDTH, SCREEN_HEIGHT);
     V3 f = camera.forward(), r = camera.right(), d = camera.down();
-    float focal = 100 / std::sin(camera.fov_degrees / 180 * 3.1415f * 0.5f);
+    float focal = 100 / std::sin(camera.fov_degrees / 180 * SHOW_PI_F * 0.5f);
     auto project = [&](V3 p, int& sx, int& sy) {
         V3 v = p - camera.position;
         float depth = dot(v, f);
@@ -263,11 +264,11 @@ Picture globe_frame(const SpaceArt& art, int ticks)
     };
     Random random(830);
     for (int i = 0; i < 299; ++i) {
-        float a = static_cast<float>(random.below(360)) * 3.1415f / 180;
-        float b = static_cast<float>(random.below(360)) * 3.1415f / 180;
+        float a = static_cast<float>(random.below(360)) * SHOW_PI_F / 180;
+        float b = static_cast<float>(random.below(360)) * SHOW_PI_F / 180;
         int sx, sy;
         if (project(V3{std::cos(a) * std::cos(b), std::sin(a) * std::cos(b), std::sin(b)} * 80000, sx, sy) &&
-            sx >= 0 && sx < 320 && sy >= 0 && sy < 200)
+            sx >= 0 && sx < SCREEN_WIDTH && sy >= 0 && sy < SCREEN_HEIGHT)
             sky.at(sx, sy) = STAR_WHITE;
     }
     int ex, ey;
@@ -276,7 +277,7 @@ Picture globe_frame(const SpaceArt& art, int ticks)
             for (int x = 0; x < EARTH_SIZE; ++x) {
                 int px = ex - 97 + x, py = ey - 97 + y;
                 uint8_t c = art.earth.at(x, y);
-                if (c && px >= 0 && px < 320 && py >= 0 && py < 200)
+                if (c && px >= 0 && px < SCREEN_WIDTH && py >= 0 && py < SCREEN_HEIGHT)
                     sky.at(px, py) = c;
             }
     return stage.draw(camera, camera.position, art.palette, &sky);
@@ -293,7 +294,7 @@ Picture landscape(const SpaceArt& art, int map_x, int map_y, int view_angle, int
     }
     for (int k = 0; k < 1024; ++k)
         recip[k] = 2024 / (k + 1);
-    Picture frame(320, 200);
+    Picture frame(SCREEN_WIDTH, SCREEN_HEIGHT);
     frame.palette = art.palette;
     int horizon[STEPS];
     for (int k = 0; k < STEPS; ++k)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/show_constants.h"
 #include "tools/forge/art/kit/engine_view.h"
 #include "tools/forge/art/kit/lettering.h"
 #include "tools/forge/art/kit/noise.h"
@@ -125,10 +126,10 @@ Rgb bevel(Rgb base, float distance, float width, float gx, float gy)
 // console, the screen sunk into a recessed bezel, a label plate, status lamps and a keyboard below.
 RgbImage paint_terminal()
 {
-    RgbImage image(320, 200);
+    RgbImage image(SCREEN_WIDTH, SCREEN_HEIGHT);
     Mask label = render_text(SANS_BOLD, 8, "SURVEY SYSTEM 2", 1, 0);
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
             float px = x + 0.5f, py = y + 0.5f;
             // The room: a dark blue wall with a faint glow from the screen.
             float glow = std::exp(-std::hypot(px - 158, py - 92) / 120);
@@ -140,7 +141,7 @@ RgbImage paint_terminal()
             float d = case_d(px, py);
             if (d < 0.5f) {
                 float gx = (case_d(px + e, py) - case_d(px - e, py)), gy = (case_d(px, py + e) - case_d(px, py - e));
-                Rgb plastic = mix(rgb8(150, 146, 132), rgb8(178, 174, 158), 1 - py / 200);
+                Rgb plastic = mix(rgb8(150, 146, 132), rgb8(178, 174, 158), 1 - py / SCREEN_HEIGHT);
                 plastic = plastic * (0.96f + 0.05f * fractal_noise(px / 3, py / 3, 0, 2, 0.5f, 842));
                 c = mix(c, bevel(plastic, d, 5, gx, gy), coverage(d));
                 // Recessed bezel: the inner frame, shaded the other way round (it sinks in).
@@ -262,10 +263,10 @@ constexpr float MASSIF_INNER = 14, MASSIF_OUTER = 34;  // full height within, no
 
 Picture scan_heights(const Palette& palette)
 {
-    Picture map(320, 200);
+    Picture map(SCREEN_WIDTH, SCREEN_HEIGHT);
     map.palette = palette;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
             float base = fractal_noise(x / 120.0f, y / 120.0f, 0, 2, 0.5f, 861);
             float hills = fractal_noise(x / 36.0f, y / 36.0f, 0, 2, 0.35f, 862);
             float ripple = fractal_noise(x / 2.0f, y / 2.0f, 0, 1, 0.5f, 864);
@@ -287,11 +288,10 @@ void draw_scan(Picture& screen, const Picture& heights, int map_x, int map_y, in
 {
     constexpr int N = 10;
     EngineStage stage;
-    BlockPtr work(new_block(320, 200));
-    std::memset(work->pixels(), 0, 320 * 200);
+    BlockPtr work(new_block(SCREEN_WIDTH, SCREEN_HEIGHT));
+    std::memset(work->pixels(), 0, SCREEN_PIXELS);
     set_draw_target(work.get());
-    const double pi = 3.1415;
-    int cs = static_cast<int>(1024 * std::cos(angle * pi / 180)), sn = static_cast<int>(1024 * std::sin(angle * pi / 180));
+    int cs = static_cast<int>(1024 * std::cos(angle * SHOW_PI / 180)), sn = static_cast<int>(1024 * std::sin(angle * SHOW_PI / 180));
     int half = (N * cell) >> 1;
     struct Corner {
         int x, y, h;
@@ -300,7 +300,7 @@ void draw_scan(Picture& screen, const Picture& heights, int map_x, int map_y, in
     for (int i = 0; i < N; ++i)
         for (int j = 0; j < N; ++j) {
             int l = -half + j * cell, h = -half + i * cell;
-            int height = heights.pixels[static_cast<size_t>(map_y + i) * 320 + map_x + j];
+            int height = heights.pixels[static_cast<size_t>(map_y + i) * SCREEN_WIDTH + map_x + j];
             grid.push_back({half + ((cs * l - sn * h) >> 10), half + (sn * l + cs * h) / depth_div - 2 * height, height});
         }
     auto vertex = [&](int k) {
@@ -316,7 +316,7 @@ void draw_scan(Picture& screen, const Picture& heights, int map_x, int map_y, in
     reset_draw_target();
     for (int y = WIN_TOP; y <= WIN_BOTTOM; ++y)
         for (int x = WIN_LEFT; x <= WIN_RIGHT; ++x)
-            screen.at(x, y) = work->pixels()[y * 320 + x];
+            screen.at(x, y) = work->pixels()[y * SCREEN_WIDTH + x];
 }
 
 SceneArt make_terminal_scene()
@@ -326,10 +326,10 @@ SceneArt make_terminal_scene()
     art.add("digital.vfn", write_vfn(font));
 
     RgbImage terminal = paint_terminal();
-    std::vector<float> frame_mask(320 * 200, 1.0f);
+    std::vector<float> frame_mask(SCREEN_PIXELS, 1.0f);
     for (int y = WIN_TOP; y <= WIN_BOTTOM; ++y)
         for (int x = WIN_LEFT; x <= WIN_RIGHT; ++x)
-            frame_mask[static_cast<size_t>(y) * 320 + x] = 0;
+            frame_mask[static_cast<size_t>(y) * SCREEN_WIDTH + x] = 0;
     Palette palette{};
     put_scanner_ramp(palette);
     std::vector<int> own;
@@ -350,7 +350,7 @@ SceneArt make_terminal_scene()
     art.add_gif("term1.gif", empty);
 
     Picture heights = scan_heights(palette);
-    art.add("lands2.cel", encode_cel(320, 200, heights.pixels, palette));
+    art.add("lands2.cel", encode_cel(SCREEN_WIDTH, SCREEN_HEIGHT, heights.pixels, palette));
     art.preview("lands2.cel", to_rgb(heights));
 
     // The screens with their text, as the part types it.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "parts/road_credits.h"
+#include "platform/show_constants.h"
 #include "tools/forge/art/kit/engine_view.h"
 #include "tools/forge/art/kit/quantise.h"
 #include "tools/forge/art/kit/scene_art.h"
@@ -17,7 +18,6 @@ namespace forge {
 namespace {
 
 constexpr uint16_t SPRITE_VERSION = 5;  // numbered from 0
-constexpr int SCREEN_W = 320;
 constexpr int CREDITS_H = 100;
 constexpr int UPPER_Y = 5, LOWER_Y = 45;
 
@@ -62,21 +62,21 @@ int text_width(const std::vector<std::optional<SpriteImage>>& font, const char* 
 RgbImage credits_preview(const std::vector<std::optional<SpriteImage>>& font, const Palette& palette,
                          const RgbImage& backdrop, int first, int last)
 {
-    RgbImage image(SCREEN_W, CREDITS_H * (last - first + 1));
+    RgbImage image(SCREEN_WIDTH, CREDITS_H * (last - first + 1));
     for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < SCREEN_W; ++x)
+        for (int x = 0; x < SCREEN_WIDTH; ++x)
             image.at(x, y) = backdrop.at((x * 3) % backdrop.width, (y * 5 + 300) % backdrop.height);
     for (int pair = first; pair <= last; ++pair)
         for (int line = 0; line < 2; ++line) {
             const char* text = credits_text[static_cast<size_t>(pair * 2 + line)];
-            int x = SCREEN_W / 2 - text_width(font, text) / 2;
+            int x = SCREEN_WIDTH / 2 - text_width(font, text) / 2;
             const int y = (pair - first) * CREDITS_H + (line == 0 ? UPPER_Y : LOWER_Y);
             for (const char* c = text; *c != '\0'; ++c) {
                 const SpriteImage& glyph = *font[static_cast<unsigned char>(*c)];
                 for (int gy = 0; gy < glyph.height; ++gy)
                     for (int gx = 0; gx < glyph.width; ++gx) {
                         const uint8_t index = glyph.pixels[static_cast<size_t>(gy) * glyph.width + gx];
-                        if (index != 0 && x + gx >= 0 && x + gx < SCREEN_W)
+                        if (index != 0 && x + gx >= 0 && x + gx < SCREEN_WIDTH)
                             image.at(x + gx, y + gy) = entry_colour(palette, index);
                     }
                 x += glyph.width;
@@ -139,10 +139,10 @@ SceneArt make_road_library()
     gull.palette = palette;
     art.add_gif("gull.gif", gull);
     std::vector<uint8_t> scene = encode_scene(gull_art.halves, gull_art.camera, gull_art.pivots);
-    Picture backdrop(320, 200);
+    Picture backdrop(SCREEN_WIDTH, SCREEN_HEIGHT);
     backdrop.palette = palette;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x)
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x)
             backdrop.at(x, y) = ground.at((x * 2 + 300) % GROUND_TEXELS, (y / 2 + 520) % GROUND_TEXELS);
     art.preview("bird4.3ds", to_rgb(bird_preview(scene, gull, gull_art, backdrop)));
     art.add("bird4.3ds", std::move(scene));
@@ -155,7 +155,7 @@ SceneArt make_road_library()
         art.preview("credits " + std::to_string(first + 1) + "-" + std::to_string(first + 5),
                     credits_preview(font, palette, backdrop_rgb, first, first + 4));
     for (const char* line : credits_text)
-        if (text_width(font, line) > SCREEN_W)
+        if (text_width(font, line) > SCREEN_WIDTH)
             throw std::runtime_error(std::string("seagull.spr: the credits line \"") + line + "\" is " + std::to_string(text_width(font, line)) + " pixels wide");
     return art;
 }

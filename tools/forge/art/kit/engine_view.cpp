@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/show_constants.h"
+
 namespace forge {
 namespace {
 
@@ -19,7 +21,7 @@ EngineStage::EngineStage(std::span<const uint8_t> scene_file) : lock_(engine_mut
     load_3ds_memory(scene_file, vertices_);
     set_two_sided(0);
     set_light_scale(64);
-    alloc_edge_tables(200);
+    alloc_edge_tables(SCREEN_HEIGHT);
 }
 
 EngineStage::EngineStage() : lock_(engine_mutex())
@@ -27,7 +29,7 @@ EngineStage::EngineStage() : lock_(engine_mutex())
     clear_scene();
     set_two_sided(0);
     set_light_scale(64);
-    alloc_edge_tables(200);
+    alloc_edge_tables(SCREEN_HEIGHT);
 }
 
 EngineStage::~EngineStage()
@@ -72,11 +74,11 @@ void EngineStage::spin(int index, float ax, float ay, float az)
 Picture EngineStage::draw(const ViewCamera& camera, V3 light, const Palette& palette, const Picture* background,
                           const std::vector<int>& objects)
 {
-    BlockPtr frame(new_block(320, 200));
+    BlockPtr frame(new_block(SCREEN_WIDTH, SCREEN_HEIGHT));
     if (background)
-        std::memcpy(frame->pixels(), background->pixels.data(), 320 * 200);
+        std::memcpy(frame->pixels(), background->pixels.data(), SCREEN_PIXELS);
     else
-        std::memset(frame->pixels(), 0, 320 * 200);
+        std::memset(frame->pixels(), 0, SCREEN_PIXELS);
     set_draw_target(frame.get());
     set_camera_position(camera.position.x, camera.position.y, camera.position.z);
     set_camera_target(camera.target.x, camera.target.y, camera.target.z);
@@ -90,8 +92,8 @@ Picture EngineStage::draw(const ViewCamera& camera, V3 light, const Palette& pal
         for (int i : objects)
             project_object(object(i), count, vertices_);
     render_scene(vertices_, count);
-    Picture out(320, 200);
-    std::memcpy(out.pixels.data(), frame->pixels(), 320 * 200);
+    Picture out(SCREEN_WIDTH, SCREEN_HEIGHT);
+    std::memcpy(out.pixels.data(), frame->pixels(), SCREEN_PIXELS);
     out.palette = palette;
     reset_draw_target();
     return out;
