@@ -1,6 +1,7 @@
 #include "tools/forge/art/kestle000/emblem.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace forge {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 // spike. Pieces stand in the x-z plane facing the camera at -y.
 Contour emblem_piece(int quarter)
 {
-    const float pi = 3.14159265f;
+    const float pi = std::numbers::pi_v<float>;
     Contour outline;
     auto at = [&](float degrees, float radius) {
         float a = (degrees + 90.0f * quarter) * pi / 180;

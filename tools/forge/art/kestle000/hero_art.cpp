@@ -2,6 +2,7 @@
 // chequered floor that mirrors it, under a dusk sky; rendered in true colour, finished with a glow and a
 // glint, then reduced to 256 colours.
 #include <cmath>
+#include <numbers>
 
 #include "platform/show_constants.h"
 #include "tools/forge/art/kit/lettering.h"
@@ -108,7 +109,7 @@ Shader stone_and_gold_shader(const RgbImage& marble)
 // The direction the camera looks through the screen point (x, y).
 V3 view_direction(float x, float y)
 {
-    float focal = (H / 2.0f) / std::sin(HERO_CAMERA.fov_degrees * 3.14159265f / 360.0f);
+    float focal = (H / 2.0f) / std::sin(HERO_CAMERA.fov_degrees * std::numbers::pi_v<float> / 360.0f);
     return normalised(HERO_CAMERA.forward() * focal + HERO_CAMERA.right() * (x - W / 2.0f) +
                       HERO_CAMERA.down() * (y - H / 2.0f));
 }

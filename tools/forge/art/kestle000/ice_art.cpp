@@ -1,6 +1,7 @@
 // The ice scene: a winter night over a frozen lake, the ice texture of the crystals on the same palette,
 // the 40 % translucency table for that palette, and twelve crystals (ten small, two large).
 #include <cmath>
+#include <numbers>
 
 #include "platform/show_constants.h"
 #include "tools/forge/art/kit/engine_view.h"
@@ -151,7 +152,7 @@ RgbImage paint_ice()
 Mesh crystal(float length, float radius, float point, Random& random)
 {
     Mesh mesh;
-    const float pi = 3.14159265f;
+    const float pi = std::numbers::pi_v<float>;
     float r[6];
     for (float& k : r)
         k = radius * random.range(0.8f, 1.15f);
@@ -177,7 +178,7 @@ std::vector<SceneObject> ice_crystals()
 {
     Random random(530);
     std::vector<SceneObject> objects;
-    const float pi = 3.14159265f;
+    const float pi = std::numbers::pi_v<float>;
     for (int i = 0; i < 10; ++i) {
         // Drawn one by one: the order in which a call's arguments are evaluated differs between compilers.
         float length = random.range(110, 150);

@@ -3,6 +3,7 @@
 // run-length shapes that flash in on the beat, the grey second palette and the 129-row shade table.
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "platform/show_constants.h"
 #include "tools/forge/art/kit/engine_view.h"
@@ -20,7 +21,7 @@ namespace forge {
 namespace {
 
 constexpr int BLUE = 0, RED = 32, GREEN = 64, VIOLET = 96, GOLD = 128;
-constexpr float PI = 3.14159265f;
+constexpr float PI = std::numbers::pi_v<float>;
 
 // Each ramp climbs from black through its saturated colour, which it holds long, to a short white tip.
 Palette band_palette()

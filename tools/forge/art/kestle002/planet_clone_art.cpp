@@ -3,6 +3,7 @@
 // this order, so the clone builds up from the ground.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
 #include "platform/show_constants.h"
@@ -14,7 +15,7 @@
 namespace forge {
 namespace {
 
-constexpr float PI = 3.14159265f;
+constexpr float PI = std::numbers::pi_v<float>;
 
 // The figure faces -y and stands on z = 0, about 182 units tall. The scene swings the camera up to 45
 // units sideways, 20 to 40 closer and 35 up and down; from every point of that swing the figure is whole.

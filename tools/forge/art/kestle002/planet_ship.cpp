@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "tools/forge/art/kit/noise.h"
 #include "tools/forge/art/kit/shapes.h"
@@ -9,7 +10,7 @@
 namespace forge {
 namespace {
 
-constexpr float PI = 3.14159265f;
+constexpr float PI = std::numbers::pi_v<float>;
 
 struct UvPoint {
     float u, v;

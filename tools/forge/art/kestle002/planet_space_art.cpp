@@ -4,6 +4,7 @@
 // while the globe's and the landscape's colours are on show, so every picture carries the same colours.
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "platform/show_constants.h"
 #include "tools/forge/art/kestle002/planet_ship.h"
@@ -20,7 +21,7 @@
 namespace forge {
 namespace {
 
-constexpr float PI = 3.14159265f;
+constexpr float PI = std::numbers::pi_v<float>;
 constexpr int STAR_WHITE = 63;  // the stars are drawn in this entry
 constexpr int SKY = 255;        // the fly-by sets it to its sky colour; no picture uses it
 const Rgb SKY_COLOUR = {27 / 63.0f, 40 / 63.0f, 51 / 63.0f};
@@ -339,7 +340,7 @@ Picture flyby_frame(const SpaceArt& art, float orbit, int altitude, int ship_x, 
     camera.position.x = camera.target.x + (dx * std::cos(orbit) - dy * std::sin(orbit)) * scale;
     camera.position.y = camera.target.y + (dx * std::sin(orbit) + dy * std::cos(orbit)) * scale;
     dx = camera.position.x - camera.target.x, dy = camera.position.y - camera.target.y;
-    double phi = dy == 0 && dx >= 0 ? 0 : std::atan2(dx, -dy) * 640 / 3.141592653589793;
+    double phi = dy == 0 && dx >= 0 ? 0 : std::atan2(dx, -dy) * 640 / std::numbers::pi;
     if (phi < 0)
         phi += 1280;
     int view_angle = static_cast<int>(1280 - phi) % 1280;

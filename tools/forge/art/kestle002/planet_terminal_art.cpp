@@ -5,6 +5,7 @@
 // it, and the text colour 246 is a bright phosphor green outside the ramp.
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 
 #include "platform/show_constants.h"
@@ -220,8 +221,8 @@ void paint_greeting(Picture& picture, const VfnFont& font)
                 float land = fractal_noise(lon * 1.6f + 4, lat * 2.2f, 0, 4, 0.5f, 851);
                 float level = 0.12f + 0.35f * light + (land > 0.05f ? 0.18f : 0);
                 // Meridians and parallels of the survey grid, on the planet's face.
-                float meridian = std::fabs(std::remainder(lon, 3.14159265f / 6)) * radius * nz;
-                float parallel = std::fabs(std::remainder(lat, 3.14159265f / 8)) * radius;
+                float meridian = std::fabs(std::remainder(lon, std::numbers::pi_v<float> / 6)) * radius * nz;
+                float parallel = std::fabs(std::remainder(lat, std::numbers::pi_v<float> / 8)) * radius;
                 if (meridian < 0.7f || parallel < 0.7f)
                     level += 0.25f;
                 c = ramp_index(level);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <stdexcept>
 
 #include "tools/forge/art/kestle003/road_art.h"
@@ -16,7 +17,7 @@
 namespace forge {
 namespace {
 
-constexpr float PI = 3.14159265f;
+constexpr float PI = std::numbers::pi_v<float>;
 
 // The distance across the texture from the road's centre line, -512..512, positive toward the sea.
 float across(float v)

@@ -7,6 +7,7 @@
 // the lower half the underside.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "tools/forge/art/kestle003/road_art.h"
 #include "tools/forge/art/kit/noise.h"
@@ -43,7 +44,7 @@ float trailing_edge(float x)
 }
 
 // Gulls' wings arch: up from the body to the wrist, then down to the tip.
-float wing_arch(float x) { return 10 * std::sin(std::min(x, 200.0f) / 200.0f * 3.14159265f * 0.9f) - 0.05f * x; }
+float wing_arch(float x) { return 10 * std::sin(std::min(x, 200.0f) / 200.0f * std::numbers::pi_v<float> * 0.9f) - 0.05f * x; }
 
 Mesh right_wing()
 {

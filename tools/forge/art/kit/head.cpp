@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace forge {
 namespace {
@@ -119,7 +120,7 @@ HeadPart head_part(V3 p)
 Mesh head_mesh(int around, int rings)
 {
     const V3 centre{0, 4, -10};
-    const float pi = 3.14159265f;
+    const float pi = std::numbers::pi_v<float>;
     auto surface = [&](float theta, float phi) {
         V3 dir{std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta), std::cos(phi)};
         // March in from outside to the first point inside, then bisect.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numbers>
 #include <stdexcept>
 
 #include "tools/forge/art/kit/shapes.h"
@@ -52,7 +53,7 @@ namespace {
 
 void turn(std::vector<V3>& vertices, float degrees, float V3::*a, float V3::*b)
 {
-    float r = degrees * 3.14159265358979f / 180, c = std::cos(r), s = std::sin(r);
+    float r = degrees * std::numbers::pi_v<float> / 180, c = std::cos(r), s = std::sin(r);
     for (V3& v : vertices) {
         float p = v.*a, q = v.*b;
         v.*a = p * c - q * s;
@@ -382,7 +383,7 @@ Mesh extrude(const std::vector<Contour>& contours, float depth, float bevel)
 Mesh ellipsoid(V3 radii, int around, int rings)
 {
     Mesh mesh;
-    const float pi = 3.14159265f;
+    const float pi = std::numbers::pi_v<float>;
     mesh.vertices.push_back({0, 0, radii.z});
     for (int r = 1; r < rings; ++r) {
         float phi = pi * r / rings;
@@ -415,7 +416,7 @@ Mesh ellipsoid(V3 radii, int around, int rings)
 Mesh torus(float major, float minor, int around, int tube)
 {
     Mesh mesh;
-    const float pi = 3.14159265f;
+    const float pi = std::numbers::pi_v<float>;
     for (int a = 0; a < around; ++a)
         for (int t = 0; t < tube; ++t) {
             float theta = 2 * pi * a / around, phi = 2 * pi * t / tube;

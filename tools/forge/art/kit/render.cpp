@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <numbers>
 
 namespace forge {
 
@@ -24,7 +25,7 @@ V3 ViewCamera::down() const
 V3 project(const ViewCamera& camera, V3 point, int width, int height)
 {
     V3 rel = point - camera.position;
-    float focal = (height / 2.0f) / std::sin(camera.fov_degrees * 3.14159265f / 360.0f);
+    float focal = (height / 2.0f) / std::sin(camera.fov_degrees * std::numbers::pi_v<float> / 360.0f);
     float depth = dot(rel, camera.forward());
     return {dot(rel, camera.right()) * focal / depth + width * 0.5f, dot(rel, camera.down()) * focal / depth + height * 0.5f,
             depth};
