@@ -7,36 +7,37 @@
 #include <set>
 #include <stdexcept>
 
-#include "tools/forge/art/scene_art.h"
+#include "tools/forge/art/kit/scene_art.h"
 #include "tools/forge/forge.h"
 #include "tools/writers/library_writer.h"
 
+namespace forge {
 namespace {
 
 void write_previews(const std::filesystem::path& outdir, const std::string& library,
-                    const std::vector<art::SceneArt>& scenes)
+                    const std::vector<SceneArt>& scenes)
 {
     std::filesystem::path folder = outdir / "preview";
     std::filesystem::create_directories(folder);
-    std::vector<art::PreviewTile> tiles;
-    for (const art::SceneArt& scene : scenes)
-        for (const art::PreviewTile& tile : scene.previews) {
-            art::save_png(folder / (library + "-" + tile.label + ".png"), tile.image);
+    std::vector<PreviewTile> tiles;
+    for (const SceneArt& scene : scenes)
+        for (const PreviewTile& tile : scene.previews) {
+            save_png(folder / (library + "-" + tile.label + ".png"), tile.image);
             tiles.push_back(tile);
         }
-    art::save_contact_sheet(folder / (library + ".png"), tiles);
+    save_contact_sheet(folder / (library + ".png"), tiles);
 }
 
 void make_library(const std::filesystem::path& outdir, const std::string& library)
 {
-    if (art::scenes_of(library).empty())
+    if (scenes_of(library).empty())
         return;
-    std::vector<art::SceneArt> scenes = art::make_scenes(library);
+    std::vector<SceneArt> scenes = make_scenes(library);
     write_previews(outdir, library, scenes);
     std::set<std::string> names;
     std::vector<LibraryMemberData> members;
-    for (const art::SceneArt& scene : scenes)
-        for (const art::Member& member : scene.members) {
+    for (const SceneArt& scene : scenes)
+        for (const Member& member : scene.members) {
             // The show looks members up in upper case: names differing only in case would shadow each other.
             std::string key = member.name;
             for (char& c : key)
@@ -48,17 +49,18 @@ void make_library(const std::filesystem::path& outdir, const std::string& librar
     write_file(outdir / library, build_library(members));
 }
 
-const forge::Registration opening("kestle.000", 30, [](const std::filesystem::path& outdir) {
+const Registration opening("kestle.000", 30, [](const std::filesystem::path& outdir) {
     make_library(outdir, "kestle.000");
 });
-const forge::Registration morph("kestle.001", 30, [](const std::filesystem::path& outdir) {
+const Registration morph("kestle.001", 30, [](const std::filesystem::path& outdir) {
     make_library(outdir, "kestle.001");
 });
-const forge::Registration planet_scan("kestle.002", 30, [](const std::filesystem::path& outdir) {
+const Registration planet_scan("kestle.002", 30, [](const std::filesystem::path& outdir) {
     make_library(outdir, "kestle.002");
 });
-const forge::Registration road("kestle.003", 30, [](const std::filesystem::path& outdir) {
+const Registration road("kestle.003", 30, [](const std::filesystem::path& outdir) {
     make_library(outdir, "kestle.003");
 });
 
 }  // namespace
+}  // namespace forge

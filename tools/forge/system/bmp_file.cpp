@@ -5,7 +5,7 @@
 
 namespace forge {
 
-std::vector<uint8_t> encode_bmp(const art::Picture& picture)
+std::vector<uint8_t> encode_bmp(const Picture& picture)
 {
     const uint32_t row_size = (static_cast<uint32_t>(picture.width) + 3) & ~3u;
     const uint32_t pixels_at = 14 + 40 + 256 * 4;
@@ -41,7 +41,7 @@ std::vector<uint8_t> encode_bmp(const art::Picture& picture)
     return out;
 }
 
-void save_bmp(const std::filesystem::path& path, const art::Picture& picture)
+void save_bmp(const std::filesystem::path& path, const Picture& picture)
 {
     std::vector<uint8_t> bytes = encode_bmp(picture);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);

@@ -1,8 +1,8 @@
 // "SYSTEM.VFN": the system font, a proportional pixel font for codes 32..126 rendered monochrome from
 // DejaVu Sans with its hinting, every glyph one cell of FONT_HEIGHT rows with the baseline in common.
+#include "tools/forge/art/kit/preview.h"
 #include "tools/forge/forge.h"
 #include "tools/forge/system/freetype_face.h"
-#include "tools/forge/art/preview.h"
 #include "tools/writers/vfn_writer.h"
 
 #include <algorithm>
@@ -88,7 +88,7 @@ void write_font_preview(const std::filesystem::path& path, const VfnFont& font)
     int block_height = lines * (FONT_HEIGHT + 2);
     int width = MARGIN * 3 + line_width * (1 + SCALE);
     int height = MARGIN * 2 + block_height * SCALE;
-    art::RgbImage sheet(width, height, art::rgb8(208, 208, 208));
+    RgbImage sheet(width, height, rgb8(208, 208, 208));
     auto plot = [&](int px, int py) { sheet.at(px, py) = {}; };
     for (int scale : {1, SCALE}) {
         int origin_x = scale == 1 ? MARGIN : MARGIN * 2 + line_width;
@@ -109,7 +109,7 @@ void write_font_preview(const std::filesystem::path& path, const VfnFont& font)
             pen_x += glyph.width;
         }
     }
-    art::save_png(path, sheet);
+    save_png(path, sheet);
 }
 
 const Registration system_font("system-font", 0, [](const std::filesystem::path& outdir) {

@@ -10,36 +10,11 @@ namespace forge {
 namespace {
 
 // Painting works in 8-bit units (0..255 per component) and hands over 0..1 colours at the end.
-struct Rgb {
-    float r = 0, g = 0, b = 0;
-};
-
-struct RgbImage {
-    int width = 0;
-    int height = 0;
-    std::vector<Rgb> pixels;
-
-    RgbImage(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h) {}
-    Rgb& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
-    const Rgb& at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
+constexpr int FULL_SCALE = 255;
 
 // ---- small maths ----
 
 float clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
-float smoothstep(float lo, float hi, float v)
-{
-    float t = clamp01((v - lo) / (hi - lo));
-    return t * t * (3 - 2 * t);
-}
-Rgb mix(const Rgb& a, const Rgb& b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
-Rgb scale(const Rgb& a, float k) { return {a.r * k, a.g * k, a.b * k}; }
-void add(Rgb& into, const Rgb& a, float k)
-{
-    into.r += a.r * k;
-    into.g += a.g * k;
-    into.b += a.b * k;
-}
 
 struct Vec3 {
     float x, y, z;
@@ -199,7 +174,7 @@ void paint_chrome(RgbImage& image, const Mask& letters, int top, int bottom, flo
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             Rgb& pixel = image.at(x, y);
-            pixel = scale(pixel, 1.f - 0.7f * shadow.at(x - offset, y - offset));
+            pixel = pixel * (1.f - 0.7f * shadow.at(x - offset, y - offset));
             float rim = clamp01(outline.at(x, y) * 2.5f);
             pixel = mix(pixel, Rgb{6, 6, 20}, rim);
             float cover = letters.at(x, y);
@@ -212,7 +187,7 @@ void paint_chrome(RgbImage& image, const Mask& letters, int top, int bottom, flo
             float across = (static_cast<float>(y - top) / text_height - 0.56f) * 1.8f;
             Rgb colour = chrome_environment(across + reflected.y * 1.3f + reflected.x * 0.15f);
             float highlight = std::pow(std::max(0.f, dot(reflected, light)), 24.f);
-            add(colour, Rgb{255, 255, 255}, highlight * 0.9f);
+            colour += Rgb{255, 255, 255} * (highlight * 0.9f);
             pixel = mix(pixel, colour, cover);
         }
 }
@@ -235,7 +210,7 @@ void paint_gold(RgbImage& image, const Mask& letters, int top, int bottom)
             Rgb colour = t < 0.5f ? mix(Rgb{255, 246, 180}, Rgb{246, 190, 64}, t * 2)
                                   : mix(Rgb{246, 190, 64}, Rgb{150, 78, 18}, (t - 0.5f) * 2);
             float lit = (height.at(x - 1, y - 1) - height.at(x + 1, y + 1)) * 2.5f;
-            colour = scale(colour, std::clamp(1.f + lit, 0.6f, 1.4f));
+            colour = colour * std::clamp(1.f + lit, 0.6f, 1.4f);
             pixel = mix(pixel, colour, cover);
         }
 }
@@ -252,7 +227,7 @@ void paint_space(RgbImage& image, uint32_t seed)
             float density = smoothstep(0.42f, 0.8f, cloud) * smoothstep(0.0f, 0.35f, v);
             float hue = fbm(fx * 0.004f + 3.1f, fy * 0.004f, 3, seed + 11);
             Rgb tint = mix(Rgb{40, 70, 170}, Rgb{150, 36, 120}, smoothstep(0.35f, 0.65f, hue));
-            add(colour, tint, density * density * 0.9f);
+            colour += tint * (density * density * 0.9f);
             image.at(x, y) = colour;
         }
 }
@@ -271,7 +246,7 @@ void splat_star(RgbImage& image, float cx, float cy, float radius, const Rgb& co
                 k += std::exp(-std::fabs(dx) / rays * 2.5f) * std::exp(-dy * dy / (across * across)) * 0.8f;
                 k += std::exp(-std::fabs(dy) / rays * 2.5f) * std::exp(-dx * dx / (across * across)) * 0.8f;
             }
-            add(image.at(x, y), colour, k);
+            image.at(x, y) += colour * k;
         }
 }
 
@@ -289,7 +264,7 @@ void paint_stars(RgbImage& image, uint32_t seed)
             float warmth = hash(gx, gy, seed + 4);
             Rgb colour = mix(Rgb{170, 200, 255}, Rgb{255, 225, 190}, warmth);
             bool big = brightness > 0.75f;
-            splat_star(image, x, y, (0.55f + brightness * 0.6f) * unit, scale(colour, 0.25f + brightness * 0.9f),
+            splat_star(image, x, y, (0.55f + brightness * 0.6f) * unit, colour * (0.25f + brightness * 0.9f),
                        big ? 5.f * unit : 0.f);
         }
 }
@@ -313,7 +288,7 @@ void paint_planet(RgbImage& image, const Planet& p, uint32_t seed)
             if (d >= 1.f) {
                 // The atmosphere's glow above the limb, strongest toward the sun.
                 float glow = std::exp(-(d - 1.f) / 0.012f) * (0.25f + 0.9f * near_sun);
-                add(pixel, Rgb{110, 170, 255}, glow);
+                pixel += Rgb{110, 170, 255} * glow;
                 continue;
             }
             float nz = std::sqrt(1.f - d * d);
@@ -327,9 +302,9 @@ void paint_planet(RgbImage& image, const Planet& p, uint32_t seed)
             float lit = std::max(0.f, dot(normal, sun));
             // Day gives way to dusk away from the sunrise.
             float dusk = 0.35f + 0.65f * std::exp(-std::fabs(static_cast<float>(x) - p.sun_x) / (p.radius * 0.45f));
-            Rgb colour = scale(surface, (0.05f + 1.1f * lit) * dusk);
+            Rgb colour = surface * ((0.05f + 1.1f * lit) * dusk);
             float haze = std::pow(1.f - nz, 3.f);
-            add(colour, Rgb{90, 150, 255}, haze * (0.15f + 0.9f * lit));
+            colour += Rgb{90, 150, 255} * (haze * (0.15f + 0.9f * lit));
             pixel = colour;
         }
 }
@@ -342,8 +317,8 @@ void paint_flare(RgbImage& image, float sx, float sy)
             float dx = (static_cast<float>(x) - sx) / unit, dy = (static_cast<float>(y) - sy) / unit;
             float d = std::sqrt(dx * dx + dy * dy);
             Rgb& pixel = image.at(x, y);
-            add(pixel, Rgb{255, 236, 200}, std::exp(-d / 9.f) * 1.6f + std::exp(-d / 40.f) * 0.35f);
-            add(pixel, Rgb{170, 200, 255}, std::exp(-std::fabs(dy) / 1.3f) * std::exp(-std::fabs(dx) / 150.f) * 0.9f);
+            pixel += Rgb{255, 236, 200} * (std::exp(-d / 9.f) * 1.6f + std::exp(-d / 40.f) * 0.35f);
+            pixel += Rgb{170, 200, 255} * (std::exp(-std::fabs(dy) / 1.3f) * std::exp(-std::fabs(dx) / 150.f) * 0.9f);
         }
     // Ghosts of the lens along the line from the sun through the middle of the picture.
     const float middle_x = static_cast<float>(image.width) / 2, middle_y = static_cast<float>(image.height) / 2;
@@ -363,32 +338,16 @@ void paint_flare(RgbImage& image, float sx, float sy)
             for (int x = std::max(0, static_cast<int>(gx - r - 2)); x < std::min(image.width, static_cast<int>(gx + r + 2)); ++x) {
                 float d = std::hypot(static_cast<float>(x) - gx, static_cast<float>(y) - gy) / r;
                 float ring = smoothstep(1.05f, 0.9f, d) * (0.5f + 0.5f * d);
-                add(image.at(x, y), ghost.colour, ring * ghost.strength);
+                image.at(x, y) += ghost.colour * (ring * ghost.strength);
             }
     }
-}
-
-// The average of each factor x factor square, as 0..1 colours.
-art::RgbImage downsample(const RgbImage& big, int factor)
-{
-    art::RgbImage small(big.width / factor, big.height / factor);
-    float norm = 1.f / static_cast<float>(factor * factor * 255);
-    for (int y = 0; y < small.height; ++y)
-        for (int x = 0; x < small.width; ++x) {
-            Rgb sum;
-            for (int sy = 0; sy < factor; ++sy)
-                for (int sx = 0; sx < factor; ++sx)
-                    add(sum, big.at(x * factor + sx, y * factor + sy), 1.f);
-            small.at(x, y) = {sum.r * norm, sum.g * norm, sum.b * norm};
-        }
-    return small;
 }
 
 constexpr uint32_t ART_SEED = 1995;
 
 }  // namespace
 
-art::RgbImage paint_product_picture()
+RgbImage paint_product_picture()
 {
     constexpr int S = 2;  // painted at twice the size, then averaged down for smooth edges
     RgbImage image(PRODUCT_PICTURE_WIDTH * S, PRODUCT_PICTURE_HEIGHT * S);
@@ -409,10 +368,10 @@ art::RgbImage paint_product_picture()
     Mask subtitle(image.width, image.height);
     draw_text(subtitle, "TECHNOLOGY DEMO", {DEJAVU_SANS_BOLD, 24 * S, 0.2f, 1.f, 5 * S}, 182 * S, &top, &bottom);
     paint_gold(image, subtitle, top, bottom);
-    return downsample(image, S);
+    return downsample(image, S, FULL_SCALE);
 }
 
-art::RgbImage paint_icon(std::vector<float>& coverage)
+RgbImage paint_icon(std::vector<float>& coverage)
 {
     constexpr int S = 4;
     const int size = ICON_SIZE * S;
@@ -429,7 +388,7 @@ art::RgbImage paint_icon(std::vector<float>& coverage)
     paint_chrome(image, letter, top, bottom, 0.f, 0.6f);
     Mask outline = blur(letter, S, 1);
 
-    art::RgbImage icon = downsample(image, S);
+    RgbImage icon = downsample(image, S, FULL_SCALE);
     coverage.assign(static_cast<size_t>(ICON_SIZE) * ICON_SIZE, 0.f);
     for (int y = 0; y < ICON_SIZE; ++y)
         for (int x = 0; x < ICON_SIZE; ++x) {

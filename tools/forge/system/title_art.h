@@ -2,7 +2,7 @@
 // colour (a chrome "KESTLE/2" logo over a planet's horizon at sunrise).
 #pragma once
 
-#include "tools/forge/art/image.h"
+#include "tools/forge/art/kit/image.h"
 
 #include <vector>
 
@@ -12,8 +12,8 @@ constexpr int PRODUCT_PICTURE_WIDTH = 485;
 constexpr int PRODUCT_PICTURE_HEIGHT = 360;
 constexpr int ICON_SIZE = 32;
 
-art::RgbImage paint_product_picture();
+RgbImage paint_product_picture();
 // The icon and its coverage (0 outside the emblem, 1 inside), ICON_SIZE x ICON_SIZE.
-art::RgbImage paint_icon(std::vector<float>& coverage);
+RgbImage paint_icon(std::vector<float>& coverage);
 
 }  // namespace forge
