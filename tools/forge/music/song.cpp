@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 
+namespace forge {
 namespace {
 
 constexpr int ROWS = 64;
@@ -233,3 +234,5 @@ void save_file(const std::string& path, const std::vector<uint8_t>& bytes)
     if (!ok)
         throw std::runtime_error("cannot write " + path);
 }
+
+}  // namespace forge

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace forge {
+
 constexpr int NO_KEY = -1;
 constexpr int KEY_OFF = -2;  // stops the sound of the channel
 constexpr int NO_VOLUME = -1;
@@ -51,3 +53,5 @@ S3mModule to_s3m(const Song& song);
 
 // Writes bytes to a file; throws std::runtime_error on failure.
 void save_file(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace forge

@@ -15,6 +15,7 @@
 
 #include "tools/forge/music/fft.h"
 
+namespace forge {
 namespace {
 
 constexpr int RATE = 22050;
@@ -89,3 +90,5 @@ void write_spectrogram(const std::filesystem::path& png, const std::vector<uint8
     }
     save_png(png, width, HEIGHT, rgb);
 }
+
+}  // namespace forge

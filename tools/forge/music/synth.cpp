@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+namespace forge {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
@@ -393,3 +394,5 @@ Instrument make_stab(const std::string& name, int root, const std::vector<int>& 
     finish_one_shot(inst, 0.002, 0.06);
     return inst;
 }
+
+}  // namespace forge
