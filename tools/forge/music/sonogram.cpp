@@ -21,6 +21,7 @@ namespace {
 
 // The exact π, not the show's four-digit SHOW_PI: no picture of the show turns with these sums.
 using std::numbers::pi;
+
 constexpr int RATE = 22050;
 constexpr int FFT_SIZE = 2048;
 constexpr int HEIGHT = 256;

@@ -65,6 +65,17 @@ struct HighPass {
     float run(float x) { return x - low.run(x); }
 };
 
+// Scales to a common peak.
+void normalise(Instrument& inst)
+{
+    float peak = 0;
+    for (float v : inst.pcm)
+        peak = std::max(peak, std::fabs(v));
+    if (peak > 0)
+        for (float& v : inst.pcm)
+            v *= 0.95f / peak;
+}
+
 // Scales to a common peak and makes the very ends silent, so that a one-shot starts and stops
 // without a step.
 void finish_one_shot(Instrument& inst, double fade_in_seconds, double fade_out_seconds)
@@ -76,22 +87,19 @@ void finish_one_shot(Instrument& inst, double fade_in_seconds, double fade_out_s
         pcm[i] *= static_cast<float>(i) / static_cast<float>(in);
     for (size_t i = 0; i < std::min(out, pcm.size()); ++i)
         pcm[pcm.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(out);
-    float peak = 0;
-    for (float v : pcm)
-        peak = std::max(peak, std::fabs(v));
-    if (peak > 0)
-        for (float& v : pcm)
-            v *= 0.95f / peak;
+    normalise(inst);
 }
 
-void normalise(Instrument& inst)
+// Adds a sine partial starting at `amplitude` and falling by e every `decay_frames`, from `phase` on.
+void add_fading_partial(std::vector<float>& pcm, double amplitude, double decay_frames, uint32_t phase, uint32_t step)
 {
-    float peak = 0;
-    for (float v : inst.pcm)
-        peak = std::max(peak, std::fabs(v));
-    if (peak > 0)
-        for (float& v : inst.pcm)
-            v *= 0.95f / peak;
+    const double fall = std::exp(-1.0 / decay_frames);
+    double level = amplitude;
+    for (float& out : pcm) {
+        out += static_cast<float>(level) * sine().at(phase);
+        phase += step;
+        level *= fall;
+    }
 }
 
 size_t frames_for(double seconds, int rate)
@@ -327,15 +335,7 @@ Instrument make_pluck(const std::string& name, int root, Wave wave, double lengt
         if (std::fabs(amplitude) < 1e-4)
             continue;
         double decay = length_seconds / (1.5 + 0.9 * n * (1.2 - brightness));
-        uint32_t phase = 0;
-        const uint32_t step = phase_step(n * f0, rate);
-        const double fall = std::exp(-1.0 / (decay * rate));
-        double level = amplitude;
-        for (size_t i = 0; i < count; ++i) {
-            inst.pcm[i] += static_cast<float>(level) * sine().at(phase);
-            phase += step;
-            level *= fall;
-        }
+        add_fading_partial(inst.pcm, amplitude, decay * rate, 0, phase_step(n * f0, rate));
     }
     finish_one_shot(inst, 0.001, 0.05);
     return inst;
@@ -354,15 +354,7 @@ Instrument make_bell(const std::string& name, int root, double length_seconds)
         if (ratio * f0 >= rate * 0.45)
             continue;
         double decay = length_seconds / (1.8 + 1.2 * ratio);
-        uint32_t phase = 0;
-        const uint32_t step = phase_step(ratio * f0, rate);
-        const double fall = std::exp(-1.0 / (decay * rate));
-        double level = amplitude;
-        for (size_t i = 0; i < count; ++i) {
-            inst.pcm[i] += static_cast<float>(level) * sine().at(phase);
-            phase += step;
-            level *= fall;
-        }
+        add_fading_partial(inst.pcm, amplitude, decay * rate, 0, phase_step(ratio * f0, rate));
     }
     finish_one_shot(inst, 0.002, 0.08);
     return inst;
@@ -381,15 +373,8 @@ Instrument make_stab(const std::string& name, int root, const std::vector<int>& 
                 double amplitude = 1.0 / n * low_pass_gain(n * f0, 3500.0);
                 // Brightness falls faster than loudness: the upper partials fade first.
                 double decay = length_seconds / (1.2 + 0.35 * n);
-                uint32_t phase = static_cast<uint32_t>(v * 0x2F000000u + n * 0x1300000u);
-                const uint32_t step = phase_step(n * f0, rate);
-                const double fall = std::exp(-1.0 / (decay * rate));
-                double level = amplitude;
-                for (size_t i = 0; i < count; ++i) {
-                    inst.pcm[i] += static_cast<float>(level) * sine().at(phase);
-                    phase += step;
-                    level *= fall;
-                }
+                const uint32_t phase = static_cast<uint32_t>(v * 0x2F000000u + n * 0x1300000u);
+                add_fading_partial(inst.pcm, amplitude, decay * rate, phase, phase_step(n * f0, rate));
             }
         }
     }
