@@ -26,13 +26,13 @@ const char* TUNE_B =
 void home(Harmony& h, int from, int orders)
 {
     for (int i = 0; i < orders; ++i)
-        h.add(from + i * 64, 16, HOME);
+        h.add(from + i * ROWS_PER_ORDER, 16, HOME);
 }
 
 void away(Harmony& h, int from, int orders)
 {
     for (int i = 0; i < orders; i += 2)
-        h.add(from + i * 64, 16, AWAY);
+        h.add(from + i * ROWS_PER_ORDER, 16, AWAY);
 }
 
 }  // namespace

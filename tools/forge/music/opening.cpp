@@ -95,7 +95,7 @@ void theme(Song& song, const Band& band, Harmony& h, int start, bool lead)
 {
     // Sixteen bars of the main theme with the full band.
     h.add(start, 16, THEME_CHORDS);
-    const int end = start + 4 * 64;
+    const int end = start + 4 * ROWS_PER_ORDER;
     groove(song, band, {.kind = Groove::four, .from = start, .to = end, .crash = true});
     bass_line(song, h, {.channel = BASS, .instrument = band.bass, .from = start, .to = end, .steps = "R..R..O.R..5.O..",
                         .low = 38, .volume = 48});

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tools/forge/music/synth.h"
+#include "parts/cues.h"
 #include "tools/writers/mtm_writer.h"
 #include "tools/writers/s3m_writer.h"
 
@@ -40,7 +41,7 @@ struct Song {
     std::vector<Cell> cells;  // orders × 64 rows × channels
 
     Song(std::string title, int orders, std::vector<int> pan);
-    int rows() const { return orders * 64; }
+    int rows() const { return orders * ROWS_PER_ORDER; }
     // Adds an instrument; returns its 1-based number.
     int add(Instrument instrument);
     Cell& at(int position, int channel);
