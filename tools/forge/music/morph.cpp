@@ -12,9 +12,10 @@ constexpr int BAR = MORPH_ROWS_PER_MORPH;
 const char* HOME = "Em9 Cmaj7 Am9 B7sus4 Em9 Cmaj7 Am9 B7";
 const char* AWAY = "Cmaj7 D Bm7 Em9 Am9 D G B7";
 
-const char* TUNE_A =
-    "B4:4 E5:4 F#5:4 G5:4 G5:6 E5:2 B4:8 C5:4 E5:4 A5:6 G5:2 F#5:12 r:4 "
-    "B4:4 E5:4 F#5:4 G5:4 B5:6 A5:2 G5:4 E5:4 C5:4 E5:4 G5:4 A5:4 F#5:8 D#5:4 r:4";
+// The first tune's answer also closes the part on its own.
+const char* TUNE_A_ANSWER = "B4:4 E5:4 F#5:4 G5:4 B5:6 A5:2 G5:4 E5:4 C5:4 E5:4 G5:4 A5:4 F#5:8 D#5:4 r:4";
+const std::string TUNE_A =
+    std::string("B4:4 E5:4 F#5:4 G5:4 G5:6 E5:2 B4:8 C5:4 E5:4 A5:6 G5:2 F#5:12 r:4 ") + TUNE_A_ANSWER;
 const char* TUNE_B =
     "G5:8 E5:4 C5:4 F#5:8 D5:4 A4:4 B4:4 D5:4 F#5:4 A5:4 G5:12 r:4 "
     "E5:4 A5:4 C6:4 B5:4 A5:8 F#5:8 G5:4 D5:4 B4:4 D5:4 D#5:12 r:4";
@@ -101,9 +102,7 @@ Song compose_morph()
                        .tones = {0, 2, 4, 5, 4, 2}, .every = 2, .low = 59, .volume = 22, .echo_channel = ARP_ECHO});
     chip_chords(song, h, {.channel = EXTRA, .instrument = band.chip, .from = at(11, 0), .to = at(12, 0), .low = 60,
                           .volume = 24});
-    melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(11, 0),
-                  .text = "B4:4 E5:4 F#5:4 G5:4 B5:6 A5:2 G5:4 E5:4 C5:4 E5:4 G5:4 A5:4 F#5:8 D#5:4 r:4",
-                  .style = lead});
+    melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(11, 0), .text = TUNE_A_ANSWER, .style = lead});
 
     // 12: the closing cadence under the fade, resolving on the third phrase and ringing out.
     p = h.add(p, BAR, "Cmaj7 D Em9 Em9");

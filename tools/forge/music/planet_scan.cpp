@@ -15,6 +15,10 @@ const char* THEME =
     "A5:4 G#5:2 F#5:2 C#5:8 D5:4 F#5:4 A5:8 B5:4 A5:4 F#5:4 D5:4 F5:12 r:4 "
     "F#5:4 A5:4 D6:8 E6:4 D6:2 C#6:2 B5:8 C#6:8 A5:4 F#5:4 C#6:12 r:4 "
     "D6:4 C#6:4 A5:4 F#5:4 E5:4 G#5:4 B5:8 C#6:6 B5:2 G#5:4 F#5:4 F5:8 G#5:4 C#6:4";
+// The scan's tune, which comes back under the cloning.
+const char* SCAN_TUNE =
+    "F#5:8 A5:8 C#6:8 B5:4 A5:4 G#5:16 E5:16 F#5:8 A5:8 D6:8 C#6:4 B5:4 C#6:12 r:4 "
+    "A5:8 C#6:8 E6:8 D6:4 C#6:4 B5:8 A5:8 G#5:16 F#5:8 A5:8 G5:8 B5:8 F5:12 r:4";
 
 void space(Song& song, const Band& band, Harmony& h)
 {
@@ -57,9 +61,7 @@ void scanning(Song& song, const Band& band, Harmony& h)
                         .steps = "R.RO..R.R.R5..R.", .low = 42, .volume = 48});
     for (int o = 7; o < 13; o += 2)
         hit(song, {.position = at(o, 0), .channel = PERC, .instrument = band.crash, .volume = 40});
-    melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(9, 0),
-                  .text = "F#5:8 A5:8 C#6:8 B5:4 A5:4 G#5:16 E5:16 F#5:8 A5:8 D6:8 C#6:4 B5:4 C#6:12 r:4 "
-                          "A5:8 C#6:8 E6:8 D6:4 C#6:4 B5:8 A5:8 G#5:16 F#5:8 A5:8 G5:8 B5:8 F5:12 r:4",
+    melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(9, 0), .text = SCAN_TUNE,
                   .style = {.volume = 42, .echo_channel = LEAD_ECHO, .echo_volume = 16}});
     melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(11, 0),
                   .text = "C#5:4 F#5:4 G#5:2 A5:6 F#5:8 D5:4 A4:4 C#5:4 E5:4 A5:4 G#5:4 B5:12 r:4 "
@@ -170,7 +172,7 @@ void capture_and_clone(Song& song, const Band& band, Harmony& h)
                   .style = {.volume = 30, .vibrato_after = 0, .echo_channel = ARP_ECHO, .echo_delay = 6, .echo_volume = 14}});
 
     // Cloning: the layers return one order at a time.
-    int p = h.add(at(29, 0), 16, "F#m D Bm C#7 F#m D G C#7sus4 F#m D Bm C#7 F#m D G C#7 F#m D Bm C#7sus4");
+    h.add(at(29, 0), 16, "F#m D Bm C#7 F#m D G C#7sus4 F#m D Bm C#7 F#m D G C#7 F#m D Bm C#7sus4");
     arpeggio(song, h, {.channel = ARP, .instrument = band.pluck, .from = at(29, 0), .to = at(34, 0),
                        .tones = {0, 1, 2, 4, 2, 1}, .every = 1, .low = 61, .volume = 20, .echo_channel = ARP_ECHO});
     groove(song, band, {.kind = Groove::pulse, .from = at(29, 0), .to = at(31, 0)});
@@ -178,11 +180,8 @@ void capture_and_clone(Song& song, const Band& band, Harmony& h)
                         .steps = "R.R.R.R.R.R.R.RO", .low = 42, .volume = 44});
     groove(song, band, {.kind = Groove::half, .from = at(31, 0), .to = at(32, 0), .crash = true});
     groove(song, band, {.kind = Groove::four, .from = at(32, 0), .to = at(34, 0), .crash = true});
-    melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(32, 0),
-                  .text = "F#5:8 A5:8 C#6:8 B5:4 A5:4 G#5:16 E5:16 F#5:8 A5:8 D6:8 C#6:4 B5:4 C#6:12 r:4 "
-                          "A5:8 C#6:8 E6:8 D6:4 C#6:4 B5:8 A5:8 G#5:16 F#5:8 A5:8 G5:8 B5:8 F5:12 r:4",
+    melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(32, 0), .text = SCAN_TUNE,
                   .style = {.volume = 44, .echo_channel = LEAD_ECHO, .echo_volume = 16}});
-    (void)p;
 
     // The close: a roll up to CLONE_END_AFTER, where "Mission Complete...." and the last chord land.
     clear_rows(song, at(34, 0), song.rows());
