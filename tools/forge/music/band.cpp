@@ -116,8 +116,9 @@ void groove(Song& song, const Band& band, const Drums& drums)
         hit(song, {.position = drums.from, .channel = PERC, .instrument = band.crash, .volume = 56});
 }
 
-void fill(Song& song, const Band& band, int to, int rows)
+void fill(Song& song, const Band& band, const Fill& run)
 {
+    const int to = run.to, rows = run.rows;
     for (int i = 0; i < rows; i += (i < rows - 4 ? 2 : 1)) {
         int p = to - rows + i;
         int k = 67 - (12 * i) / rows;  // toms fall in pitch
@@ -135,8 +136,9 @@ void fade(Song& song, const Fade& volume)
     }
 }
 
-void stab(Song& song, const Band& band, const Harmony& harmony, int position, int volume)
+void stab(Song& song, const Band& band, const Harmony& harmony, const Stab& chord)
 {
+    const int position = chord.position, volume = chord.volume;
     const Chord& c = harmony.at(position);
     hit(song, {.position = position, .channel = EXTRA, .instrument = is_minor(c) ? band.minor_stab : band.major_stab,
                .key = chord_root(c, 57), .volume = volume});

@@ -71,10 +71,18 @@ struct Drums {
 void groove(Song& song, const Band& band, const Drums& drums);
 
 // A chord stab on the harmony's chord at `position` (channel EXTRA).
-void stab(Song& song, const Band& band, const Harmony& harmony, int position, int volume);
+struct Stab {
+    int position = 0;
+    int volume = 64;
+};
+void stab(Song& song, const Band& band, const Harmony& harmony, const Stab& chord);
 
-// A tom run into `to` (the last `rows` rows before it).
-void fill(Song& song, const Band& band, int to, int rows);
+// A tom run into `to`: the last `rows` rows before it.
+struct Fill {
+    int to = 0;
+    int rows = 4;
+};
+void fill(Song& song, const Band& band, const Fill& run);
 
 // Sets a channel's volume every other row over [from, to), moving from `start_volume` towards `end_volume`,
 // on the rows without a new note.

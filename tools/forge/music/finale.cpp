@@ -75,7 +75,7 @@ Song compose_finale()
     bass_line(song, h, {.channel = BASS, .instrument = band.bass, .from = at(2, 0), .to = at(8, 0),
                         .steps = "R.....R.5...O...", .low = 41, .volume = 44});
     melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(4, 0), .text = TUNE_A, .style = lead});
-    fill(song, band, at(8, 0), 4);
+    fill(song, band, {.to = at(8, 0), .rows = 4});
 
     // 8-11: the second tune over the second progression.
     groove(song, band, {.kind = Groove::shuffle, .from = at(8, 0), .to = at(12, 0), .crash = true});
@@ -93,7 +93,7 @@ Song compose_finale()
     bass_line(song, h, {.channel = BASS, .instrument = band.bass, .from = at(12, 0), .to = at(14, 0),
                         .steps = "R...............................", .low = 41, .volume = 38});
     groove(song, band, {.kind = Groove::hats_only, .from = at(13, 0), .to = at(14, 0)});
-    fill(song, band, at(14, 0), 4);
+    fill(song, band, {.to = at(14, 0), .rows = 4});
 
     // 14-17: the first tune again, the keys doubling it an octave up.
     groove(song, band, {.kind = Groove::half, .from = at(14, 0), .to = at(18, 0), .crash = true});
@@ -113,7 +113,7 @@ Song compose_finale()
     chip_chords(song, h, {.channel = ARP, .instrument = band.chip, .from = at(18, 0), .to = at(22, 0), .low = 60,
                           .volume = 18});
     melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(18, 0), .text = TUNE_B, .style = lead});
-    fill(song, band, at(22, 0), 4);
+    fill(song, band, {.to = at(22, 0), .rows = 4});
     return song;
 }
 

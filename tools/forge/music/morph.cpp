@@ -56,7 +56,7 @@ Song compose_morph()
     melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(3, 0), .text = TUNE_A, .style = lead});
     for (int o = 1; o < 5; ++o)
         hit(song, {.position = at(o, 0), .channel = PERC, .instrument = band.crash, .volume = 40});
-    fill(song, band, at(5, 0), 4);
+    fill(song, band, {.to = at(5, 0), .rows = 4});
 
     // 5-6: away from home, with tracker chords.
     p = h.add(p, BAR, AWAY);
@@ -66,7 +66,7 @@ Song compose_morph()
     chip_chords(song, h, {.channel = EXTRA, .instrument = band.chip, .from = at(5, 0), .to = at(7, 0), .low = 60,
                           .volume = 28});
     melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(5, 0), .text = TUNE_B, .style = lead});
-    fill(song, band, at(7, 0), 8);
+    fill(song, band, {.to = at(7, 0), .rows = 8});
 
     // 7-8: home again, the tune an octave up with bells.
     p = h.add(p, BAR, HOME);
@@ -91,7 +91,7 @@ Song compose_morph()
                        .echo_delay = 6});
     melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(10, 0),
                   .text = "C5:8 E5:8 F#5:16 G5:8 E5:8 D#5:12 r:4", .style = lead});
-    fill(song, band, at(11, 0), 8);
+    fill(song, band, {.to = at(11, 0), .rows = 8});
 
     // 11: the first tune with the full band.
     p = h.add(p, BAR, "Em9 Cmaj7 Am9 B7");

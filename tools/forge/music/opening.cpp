@@ -79,7 +79,7 @@ void title_drop(Song& song, const Band& band, Harmony& h)
     for (int p = at(4, 16); p < LOGO_FLASH_AFTER; p += (p < at(4, 32) ? 2 : 1))
         hit(song, {.position = p, .channel = SNARE, .instrument = band.snare,
                    .volume = std::min(60, 20 + (p - at(4, 16)) * 3 / 2)});
-    fill(song, band, LOGO_FLASH_AFTER, 8);
+    fill(song, band, {.to = LOGO_FLASH_AFTER, .rows = 8});
 
     hit(song, {.position = LOGO_FLASH_AFTER, .channel = KICK, .instrument = band.kick, .volume = 64});
     hit(song, {.position = LOGO_FLASH_AFTER, .channel = PERC, .instrument = band.crash, .volume = 64});
@@ -88,10 +88,10 @@ void title_drop(Song& song, const Band& band, Harmony& h)
     melody(song, {.channel = LEAD, .instrument = band.lead, .start = LOGO_FLASH_AFTER, .text = "D5:12 r:8",
                   .style = {.volume = 44, .vibrato_after = 4, .vibrato = 0x46, .echo_channel = LEAD_ECHO, .echo_volume = 18}});
     groove(song, band, {.kind = Groove::hats_only, .from = LOGO_FLASH_AFTER + 4, .to = at(5, 0) - 4});
-    fill(song, band, at(5, 0), 4);
+    fill(song, band, {.to = at(5, 0), .rows = 4});
 }
 
-void theme(Song& song, const Band& band, Harmony& h, int start, bool lead)
+void theme(Song& song, const Band& band, Harmony& h, int start)
 {
     // Sixteen bars of the main theme with the full band.
     h.add(start, 16, THEME_CHORDS);
@@ -104,16 +104,13 @@ void theme(Song& song, const Band& band, Harmony& h, int start, bool lead)
     arpeggio(song, h, {.channel = ARP, .instrument = band.pluck, .from = start, .to = end,
                        .tones = {0, 2, 1, 3, 2, 4, 3, 1}, .every = 2, .low = 62, .volume = 22,
                        .echo_channel = ARP_ECHO});
-    if (lead) {
-        const MelodyStyle style{.volume = 46, .echo_channel = LEAD_ECHO, .echo_volume = 18};
-        int p = melody(song, {.channel = LEAD, .instrument = band.lead, .start = start, .text = THEME_FIRST,
-                              .style = style});
-        melody(song, {.channel = LEAD, .instrument = band.lead, .start = p, .text = THEME_SECOND, .style = style});
-    }
+    const MelodyStyle style{.volume = 46, .echo_channel = LEAD_ECHO, .echo_volume = 18};
+    int p = melody(song, {.channel = LEAD, .instrument = band.lead, .start = start, .text = THEME_FIRST, .style = style});
+    melody(song, {.channel = LEAD, .instrument = band.lead, .start = p, .text = THEME_SECOND, .style = style});
     for (int bar = 1; bar < 16; ++bar)
         if (bar % 4 == 0)
             hit(song, {.position = start + bar * 16, .channel = PERC, .instrument = band.crash, .volume = 40});
-    fill(song, band, end, 4);
+    fill(song, band, {.to = end, .rows = 4});
 }
 
 void rubber(Song& song, const Band& band, Harmony& h)
@@ -135,7 +132,7 @@ void rubber(Song& song, const Band& band, Harmony& h)
     groove(song, band, {.kind = Groove::hats_only, .from = VOXEL_END_AFTER, .to = at(10, 0) - 8});
     arpeggio(song, h, {.channel = ARP, .instrument = band.pluck, .from = VOXEL_END_AFTER, .to = at(10, 0),
                        .tones = {0, 1, 2, 3, 4, 5, 4, 3}, .every = 1, .low = 60, .volume = 24});
-    fill(song, band, at(10, 0), 8);
+    fill(song, band, {.to = at(10, 0), .rows = 8});
 
     // Lights out: every darkening colour gets its hit, on a Dm chord.
     h.add(at(10, 0), 32, "Dm");
@@ -159,7 +156,7 @@ void rubber(Song& song, const Band& band, Harmony& h)
                         .steps = "R..R..O.R..5.O..", .low = 38, .volume = 48});
     pad(song, h, {.channels = PADS, .instrument = band.pad, .from = at(10, 32), .to = at(11, 0), .low = 57, .high = 74,
                   .volume = 30});
-    fill(song, band, at(11, 0), 4);
+    fill(song, band, {.to = at(11, 0), .rows = 4});
 
     h.add(RUBBER_WOBBLE_AFTER, 16, "Gm A Dm C");
     h.add(RUBBER_MIRROR_AFTER, 16, "Bb C");
@@ -207,7 +204,7 @@ void trails(Song& song, const Band& band, Harmony& h)
             hit(song, {.position = p, .channel = PERC, .instrument = band.tom, .key = 64 - i * 2, .volume = 54});
         } else if (p < at(15, 0)) {
             hit(song, {.position = p, .channel = SNARE, .instrument = band.clap, .volume = 60});
-            stab(song, band, h, p, 46);
+            stab(song, band, h, {.position = p, .volume = 46});
         } else if (p < TRAILS_SPRITE_BEFORE) {
             hit(song, {.position = p, .channel = KICK, .instrument = band.kick, .volume = (p % 16 == 0) ? 64 : 50});
         } else {
@@ -285,9 +282,9 @@ void trails(Song& song, const Band& band, Harmony& h)
     melody(song, {.channel = LEAD, .instrument = band.lead, .start = TRAILS_TURN_AFTER + 32,
                   .text = "F5:8 E5:4 D5:4 C#5:12 r:4",
                   .style = {.volume = 38, .echo_channel = LEAD_ECHO, .echo_volume = 16}});
-    fill(song, band, TRAILS_TUMBLE_AFTER, 8);
+    fill(song, band, {.to = TRAILS_TUMBLE_AFTER, .rows = 8});
 
-    theme(song, band, h, TRAILS_TUMBLE_AFTER, true);
+    theme(song, band, h, TRAILS_TUMBLE_AFTER);
 }
 
 void ice_and_face(Song& song, const Band& band, Harmony& h)
@@ -322,10 +319,10 @@ void ice_and_face(Song& song, const Band& band, Harmony& h)
                   .text = "A4:8 D5:8 F5:16 E5:8 D5:8 C5:16 D5:8 F5:8 A5:16 G5:8 E5:8 C#5:16 "
                           "A4:8 D5:8 F5:16 E5:8 D5:8 C5:16 Bb4:8 D5:8 G5:16 A5:28 r:4",
                   .style = {.volume = 40, .echo_channel = LEAD_ECHO, .echo_volume = 16}});
-    fill(song, band, cold, 8);
+    fill(song, band, {.to = cold, .rows = 8});
 
     // The face: the theme once more, ending on the wash-out.
-    theme(song, band, h, cold, true);
+    theme(song, band, h, cold);
     clear_rows(song, FACE_END_AFTER, song.rows());
     h.cut(FACE_END_AFTER);
     h.add(FACE_END_AFTER, 64, "Dm Dm");
@@ -358,7 +355,7 @@ Song compose_opening()
     Harmony h;
     intro(song, band, h);
     title_drop(song, band, h);
-    theme(song, band, h, at(5, 0), true);
+    theme(song, band, h, at(5, 0));
     rubber(song, band, h);
     trails(song, band, h);
     ice_and_face(song, band, h);

@@ -53,7 +53,7 @@ void scanning(Song& song, const Band& band, Harmony& h)
                         .steps = "R.R.R.R.R.R.R.RO", .low = 42, .volume = 40});
     groove(song, band, {.kind = Groove::hats_only, .from = at(5, 0), .to = at(6, 0)});
     groove(song, band, {.kind = Groove::pulse, .from = at(6, 0), .to = at(7, 0)});
-    fill(song, band, at(7, 0), 8);
+    fill(song, band, {.to = at(7, 0), .rows = 8});
 
     h.add(p, 16, "F#m D A E F#m D Bm C#7 F#m D A E Bm D C#7sus4 C#7 F#m D A E Bm G C#7sus4 C#7");
     groove(song, band, {.kind = Groove::broken, .from = at(7, 0), .to = LANDSCAPE_SCAN_END_AFTER, .crash = true});
@@ -67,7 +67,7 @@ void scanning(Song& song, const Band& band, Harmony& h)
                   .text = "C#5:4 F#5:4 G#5:2 A5:6 F#5:8 D5:4 A4:4 C#5:4 E5:4 A5:4 G#5:4 B5:12 r:4 "
                           "D5:4 F#5:4 B5:8 A5:4 F#5:4 D5:8 C#5:8 G#5:8 F5:12 r:4",
                   .style = {.volume = 42, .echo_channel = LEAD_ECHO, .echo_volume = 16}});
-    fill(song, band, LANDSCAPE_SCAN_END_AFTER, 4);
+    fill(song, band, {.to = LANDSCAPE_SCAN_END_AFTER, .rows = 4});
 }
 
 void results(Song& song, const Band& band, Harmony& h)
@@ -80,7 +80,7 @@ void results(Song& song, const Band& band, Harmony& h)
     for (int p : accents) {
         hit(song, {.position = p, .channel = KICK, .instrument = band.kick, .volume = 64});
         hit(song, {.position = p, .channel = PERC, .instrument = band.crash, .volume = 54});
-        stab(song, band, h, p, 60);
+        stab(song, band, h, {.position = p, .volume = 60});
         bass_line(song, h, {.channel = BASS, .instrument = band.bass, .from = p, .to = p + 16,
                             .steps = "R...............", .low = 42, .volume = 52});
         drum_line(song, {.channel = HATS, .instrument = band.closed_hat, .from = p + 4, .to = p + 16, .steps = "g.o."});
@@ -101,7 +101,7 @@ void fly_by(Song& song, const Band& band, Harmony& h)
     int p = h.add(start, 16, THEME_CHORDS);
     groove(song, band, {.kind = Groove::four, .from = start, .to = at(18, 0), .crash = true});
     hit(song, {.position = start, .channel = KICK, .instrument = band.kick, .volume = 64});
-    stab(song, band, h, start, 60);
+    stab(song, band, h, {.position = start, .volume = 60});
     bass_line(song, h, {.channel = BASS, .instrument = band.bass, .from = start, .to = at(18, 0),
                         .steps = "R.RO.RR.R.RO.R5.", .low = 42, .volume = 48});
     pad(song, h, {.channels = PADS, .instrument = band.pad, .from = start, .to = SHIP_END_AFTER, .low = 54, .high = 73,
@@ -113,7 +113,7 @@ void fly_by(Song& song, const Band& band, Harmony& h)
                   .style = {.volume = 46, .echo_channel = LEAD_ECHO, .echo_volume = 18}});
     for (int bar = 4; bar < 16; bar += 4)
         hit(song, {.position = start + bar * 16, .channel = PERC, .instrument = band.crash, .volume = 40});
-    fill(song, band, at(18, 0), 4);
+    fill(song, band, {.to = at(18, 0), .rows = 4});
 
     p = h.add(p, 16, "Bm D C#7sus4 C#7 Bm D G C#7 Bm D C#7sus4 F#m G A Bm C#7");
     groove(song, band, {.kind = Groove::broken, .from = at(18, 0), .to = at(22, 0), .crash = true});
@@ -126,7 +126,7 @@ void fly_by(Song& song, const Band& band, Harmony& h)
                           "D5:4 F#5:4 B5:8 A5:4 F#5:4 D5:8 D6:8 B5:8 C#6:12 F5:4 "
                           "F#5:4 A5:4 C#6:8 B5:4 A5:4 F#5:8 G5:8 B5:8 D6:8 C#6:4 B5:4 A5:8 G#5:4 F5:4",
                   .style = {.volume = 44, .vibrato_after = 4, .vibrato = 0x46, .echo_channel = LEAD_ECHO, .echo_volume = 18}});
-    fill(song, band, at(22, 0), 8);
+    fill(song, band, {.to = at(22, 0), .rows = 8});
 
     p = h.add(p, 32, "F#m9 Gmaj7 Dmaj7 C#7sus4");
     hit(song, {.position = at(22, 0), .channel = PERC, .instrument = band.crash, .volume = 50});
@@ -136,7 +136,7 @@ void fly_by(Song& song, const Band& band, Harmony& h)
                         .steps = "R...............", .low = 42, .volume = 44});
     arpeggio(song, h, {.channel = EXTRA, .instrument = band.bell, .from = at(22, 0), .to = at(24, 0),
                        .tones = {0, 2, 4, 5, 3, 1}, .every = 2, .low = 73, .volume = 24, .echo_channel = ARP_ECHO});
-    fill(song, band, at(24, 0), 8);
+    fill(song, band, {.to = at(24, 0), .rows = 8});
 
     h.add(p, 16, THEME_CHORDS);
     groove(song, band, {.kind = Groove::four, .from = at(24, 0), .to = SHIP_END_AFTER, .crash = true});
@@ -151,7 +151,7 @@ void fly_by(Song& song, const Band& band, Harmony& h)
                   .style = {.volume = 46, .echo_channel = LEAD_ECHO, .echo_volume = 18}});
     clear_rows(song, SHIP_END_AFTER, song.rows());
     h.cut(SHIP_END_AFTER);
-    fill(song, band, SHIP_END_AFTER, 4);
+    fill(song, band, {.to = SHIP_END_AFTER, .rows = 4});
 }
 
 void capture_and_clone(Song& song, const Band& band, Harmony& h)
@@ -160,7 +160,7 @@ void capture_and_clone(Song& song, const Band& band, Harmony& h)
     h.add(SHIP_END_AFTER, 32, "Gmaj7 F#m9 Gmaj7 C#7sus4");
     hit(song, {.position = SHIP_END_AFTER, .channel = KICK, .instrument = band.kick, .volume = 64});
     hit(song, {.position = SHIP_END_AFTER, .channel = PERC, .instrument = band.crash, .volume = 58});
-    stab(song, band, h, SHIP_END_AFTER, 56);
+    stab(song, band, h, {.position = SHIP_END_AFTER, .volume = 56});
     pad(song, h, {.channels = PADS, .instrument = band.pad, .from = SHIP_END_AFTER, .to = CLONE_END_AFTER, .low = 54,
                   .high = 73, .volume = 36});
     drum_line(song, {.channel = KICK, .instrument = band.kick, .from = SHIP_END_AFTER + 16, .to = at(29, 0),
@@ -196,7 +196,7 @@ void capture_and_clone(Song& song, const Band& band, Harmony& h)
                         .steps = "R.R.R.R.", .low = 42, .volume = 44});
     hit(song, {.position = CLONE_END_AFTER, .channel = KICK, .instrument = band.kick, .volume = 64});
     hit(song, {.position = CLONE_END_AFTER, .channel = PERC, .instrument = band.crash, .volume = 64});
-    stab(song, band, h, CLONE_END_AFTER, 60);
+    stab(song, band, h, {.position = CLONE_END_AFTER, .volume = 60});
     hit(song, {.position = CLONE_END_AFTER, .channel = BASS, .instrument = band.bass, .key = 42, .volume = 52});
     melody(song, {.channel = LEAD, .instrument = band.lead, .start = CLONE_END_AFTER, .text = "F#5:40",
                   .style = {.volume = 40, .vibrato_after = 8, .vibrato = 0x24, .echo_channel = LEAD_ECHO, .echo_volume = 16}});
