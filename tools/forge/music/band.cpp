@@ -81,7 +81,8 @@ Band add_band(Song& song, const Sound& sound)
 void groove(Song& song, const Band& band, const Drums& drums)
 {
     auto line = [&](int channel, int instrument, const char* steps) {
-        drum_line(song, {.channel = channel, .instrument = instrument, .from = drums.from, .to = drums.to, .steps = steps});
+        drum_line(song, {.channel = channel, .instrument = instrument, .from = drums.from, .to = drums.to,
+                         .steps = steps});
     };
     switch (drums.kind) {
     case Groove::four:

@@ -233,9 +233,11 @@ void pad(Song& song, const Harmony& harmony, const Pad& chords)
             // Voice leading: each voice moves to the nearest tone not yet taken.
             for (int v : voices) {
                 int best = -1;
-                for (int k : candidates)
-                    if (std::find(next.begin(), next.end(), k) == next.end() && (best < 0 || std::abs(k - v) < std::abs(best - v)))
+                for (int k : candidates) {
+                    const bool taken = std::find(next.begin(), next.end(), k) != next.end();
+                    if (!taken && (best < 0 || std::abs(k - v) < std::abs(best - v)))
                         best = k;
+                }
                 next.push_back(best < 0 ? v : best);
             }
         }
@@ -259,7 +261,8 @@ void arpeggio(Song& song, const Harmony& harmony, const Arpeggio& notes)
     for (int p = notes.from; p < notes.to; p += notes.every, ++n) {
         std::vector<int> tones = tones_above(harmony.at(p), notes.low);
         int k = tones[static_cast<size_t>(order[static_cast<size_t>(n) % order.size()]) % tones.size()];
-        hit(song, {.position = p, .channel = notes.channel, .instrument = notes.instrument, .key = k, .volume = notes.volume});
+        hit(song, {.position = p, .channel = notes.channel, .instrument = notes.instrument, .key = k,
+                   .volume = notes.volume});
         if (notes.echo_channel >= 0 && p + notes.echo_delay < std::min(notes.to + notes.echo_delay, song.rows()))
             hit(song, {.position = p + notes.echo_delay, .channel = notes.echo_channel, .instrument = notes.instrument,
                        .key = k, .volume = notes.volume / 2});
@@ -307,7 +310,8 @@ int melody(Song& song, const Melody& tune)
                 song.at(p + style.echo_delay, style.echo_channel).key = KEY_OFF;
         } else {
             int k = key(name) + style.transpose;
-            hit(song, {.position = p, .channel = tune.channel, .instrument = tune.instrument, .key = k, .volume = style.volume});
+            hit(song, {.position = p, .channel = tune.channel, .instrument = tune.instrument, .key = k,
+                       .volume = style.volume});
             if (glide) {
                 Cell& cell = song.at(p, tune.channel);
                 cell.fx = Fx::tone_porta, cell.param = 0x30;
@@ -316,8 +320,8 @@ int melody(Song& song, const Melody& tune)
                 for (int q = p + style.vibrato_after; q < p + length; ++q)
                     song.at(q, tune.channel).fx = Fx::vibrato, song.at(q, tune.channel).param = style.vibrato;
             if (echo && p + style.echo_delay < song.rows())
-                hit(song, {.position = p + style.echo_delay, .channel = style.echo_channel, .instrument = tune.instrument,
-                           .key = k, .volume = style.echo_volume});
+                hit(song, {.position = p + style.echo_delay, .channel = style.echo_channel,
+                           .instrument = tune.instrument, .key = k, .volume = style.echo_volume});
         }
         p += length;
     }

@@ -53,7 +53,8 @@ Song compose_finale()
     sound.pluck_brightness = 0.3;
     const Band band = add_band(song, sound);
     Harmony h;
-    const MelodyStyle lead{.volume = 42, .vibrato_after = 8, .vibrato = 0x23, .echo_channel = LEAD_ECHO, .echo_volume = 16};
+    const MelodyStyle lead{.volume = 42, .vibrato_after = 8, .vibrato = 0x23, .echo_channel = LEAD_ECHO,
+                           .echo_volume = 16};
 
     home(h, at(0, 0), 8);
     away(h, at(8, 0), 4);

@@ -86,7 +86,8 @@ void title_drop(Song& song, const Band& band, Harmony& h)
     hit(song, {.position = LOGO_FLASH_AFTER, .channel = EXTRA, .instrument = band.minor_stab, .key = 62, .volume = 64});
     hit(song, {.position = LOGO_FLASH_AFTER, .channel = BASS, .instrument = band.bass, .key = 38, .volume = 56});
     melody(song, {.channel = LEAD, .instrument = band.lead, .start = LOGO_FLASH_AFTER, .text = "D5:12 r:8",
-                  .style = {.volume = 44, .vibrato_after = 4, .vibrato = 0x46, .echo_channel = LEAD_ECHO, .echo_volume = 18}});
+                  .style = {.volume = 44, .vibrato_after = 4, .vibrato = 0x46, .echo_channel = LEAD_ECHO,
+                            .echo_volume = 18}});
     groove(song, band, {.kind = Groove::hats_only, .from = LOGO_FLASH_AFTER + 4, .to = at(5, 0) - 4});
     fill(song, band, {.to = at(5, 0), .rows = 4});
 }
@@ -105,8 +106,9 @@ void theme(Song& song, const Band& band, Harmony& h, int start)
                        .tones = {0, 2, 1, 3, 2, 4, 3, 1}, .every = 2, .low = 62, .volume = 22,
                        .echo_channel = ARP_ECHO});
     const MelodyStyle style{.volume = 46, .echo_channel = LEAD_ECHO, .echo_volume = 18};
-    int p = melody(song, {.channel = LEAD, .instrument = band.lead, .start = start, .text = THEME_FIRST, .style = style});
-    melody(song, {.channel = LEAD, .instrument = band.lead, .start = p, .text = THEME_SECOND, .style = style});
+    const int second = melody(song, {.channel = LEAD, .instrument = band.lead, .start = start, .text = THEME_FIRST,
+                                     .style = style});
+    melody(song, {.channel = LEAD, .instrument = band.lead, .start = second, .text = THEME_SECOND, .style = style});
     for (int bar = 1; bar < 16; ++bar)
         if (bar % 4 == 0)
             hit(song, {.position = start + bar * 16, .channel = PERC, .instrument = band.crash, .volume = 40});
@@ -333,7 +335,8 @@ void ice_and_face(Song& song, const Band& band, Harmony& h)
     pad(song, h, {.channels = PADS, .instrument = band.pad, .from = FACE_END_AFTER, .to = song.rows(), .low = 57,
                   .high = 74, .volume = 44});
     melody(song, {.channel = LEAD, .instrument = band.lead, .start = FACE_END_AFTER, .text = "D5:48",
-                  .style = {.volume = 44, .vibrato_after = 8, .vibrato = 0x24, .echo_channel = LEAD_ECHO, .echo_volume = 16}});
+                  .style = {.volume = 44, .vibrato_after = 8, .vibrato = 0x24, .echo_channel = LEAD_ECHO,
+                            .echo_volume = 16}});
     arpeggio(song, h, {.channel = ARP, .instrument = band.bell, .from = FACE_END_AFTER + 16, .to = FACE_END_AFTER + 48,
                        .tones = {0, 1, 2, 3, 4, 5}, .every = 4, .low = 74, .volume = 26});
     for (int ch : PADS)

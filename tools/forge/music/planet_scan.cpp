@@ -28,10 +28,12 @@ void space(Song& song, const Band& band, Harmony& h)
                   .volume = 40});
     melody(song, {.channel = EXTRA, .instrument = band.bell, .start = at(0, 40),
                   .text = "C#6:24 F#6:16 G6:24 F#6:16 E6:32 C#6:32 r:16",
-                  .style = {.volume = 34, .vibrato_after = 0, .echo_channel = ARP_ECHO, .echo_delay = 6, .echo_volume = 16}});
+                  .style = {.volume = 34, .vibrato_after = 0, .echo_channel = ARP_ECHO, .echo_delay = 6,
+                            .echo_volume = 16}});
     melody(song, {.channel = EXTRA, .instrument = band.bell, .start = at(2, 32),
                   .text = "A5:16 G#5:16 F#5:32 D6:24 C#6:8 B5:32 G5:16 F#5:16",
-                  .style = {.volume = 30, .vibrato_after = 0, .echo_channel = ARP_ECHO, .echo_delay = 6, .echo_volume = 14}});
+                  .style = {.volume = 30, .vibrato_after = 0, .echo_channel = ARP_ECHO, .echo_delay = 6,
+                            .echo_volume = 14}});
     bass_line(song, h, {.channel = BASS, .instrument = band.bass, .from = at(1, 0), .to = at(4, 0),
                         .steps = "R...............................", .low = 42, .volume = 40});
     drum_line(song, {.channel = KICK, .instrument = band.kick, .from = at(2, 0), .to = at(4, 0),
@@ -125,7 +127,8 @@ void fly_by(Song& song, const Band& band, Harmony& h)
                   .text = "B5:8 A5:4 F#5:4 A5:8 F#5:4 D5:4 E5:16 F5:12 r:4 "
                           "D5:4 F#5:4 B5:8 A5:4 F#5:4 D5:8 D6:8 B5:8 C#6:12 F5:4 "
                           "F#5:4 A5:4 C#6:8 B5:4 A5:4 F#5:8 G5:8 B5:8 D6:8 C#6:4 B5:4 A5:8 G#5:4 F5:4",
-                  .style = {.volume = 44, .vibrato_after = 4, .vibrato = 0x46, .echo_channel = LEAD_ECHO, .echo_volume = 18}});
+                  .style = {.volume = 44, .vibrato_after = 4, .vibrato = 0x46, .echo_channel = LEAD_ECHO,
+                            .echo_volume = 18}});
     fill(song, band, {.to = at(22, 0), .rows = 8});
 
     p = h.add(p, 32, "F#m9 Gmaj7 Dmaj7 C#7sus4");
@@ -169,7 +172,8 @@ void capture_and_clone(Song& song, const Band& band, Harmony& h)
                      .steps = "........o.......", .key = 52});
     melody(song, {.channel = EXTRA, .instrument = band.bell, .start = SHIP_END_AFTER + 8,
                   .text = "G6:24 F#6:32 D6:32 C#6:24 r:16",
-                  .style = {.volume = 30, .vibrato_after = 0, .echo_channel = ARP_ECHO, .echo_delay = 6, .echo_volume = 14}});
+                  .style = {.volume = 30, .vibrato_after = 0, .echo_channel = ARP_ECHO, .echo_delay = 6,
+                            .echo_volume = 14}});
 
     // Cloning: the layers return one order at a time.
     h.add(at(29, 0), 16, "F#m D Bm C#7 F#m D G C#7sus4 F#m D Bm C#7 F#m D G C#7 F#m D Bm C#7sus4");
@@ -199,7 +203,8 @@ void capture_and_clone(Song& song, const Band& band, Harmony& h)
     stab(song, band, h, {.position = CLONE_END_AFTER, .volume = 60});
     hit(song, {.position = CLONE_END_AFTER, .channel = BASS, .instrument = band.bass, .key = 42, .volume = 52});
     melody(song, {.channel = LEAD, .instrument = band.lead, .start = CLONE_END_AFTER, .text = "F#5:40",
-                  .style = {.volume = 40, .vibrato_after = 8, .vibrato = 0x24, .echo_channel = LEAD_ECHO, .echo_volume = 16}});
+                  .style = {.volume = 40, .vibrato_after = 8, .vibrato = 0x24, .echo_channel = LEAD_ECHO,
+                            .echo_volume = 16}});
     arpeggio(song, h, {.channel = ARP, .instrument = band.bell, .from = CLONE_END_AFTER + 8, .to = CLONE_END_AFTER + 40,
                        .tones = {0, 2, 4, 5}, .every = 4, .low = 73, .volume = 24});
     for (int ch : PADS)
