@@ -169,7 +169,8 @@ void rubber(Song& song, const Band& band, Harmony& h)
     pad(song, h, {.channels = PADS, .instrument = band.pad, .from = RUBBER_WOBBLE_AFTER, .to = TRAILS_START_AT,
                   .low = 57, .high = 74, .volume = 30});
     melody(song, {.channel = LEAD, .instrument = band.lead, .start = RUBBER_WOBBLE_AFTER, .text = WOBBLE_TUNE,
-                  .style = {.vibrato_after = 2, .vibrato = 0x58, .echo_channel = LEAD_ECHO, .echo_volume = 18}});
+                  .style = {.volume = 48, .vibrato_after = 2, .vibrato = 0x58, .echo_channel = LEAD_ECHO,
+                            .echo_volume = 18}});
     chip_chords(song, h, {.channel = EXTRA, .instrument = band.chip, .from = RUBBER_MIRROR_AFTER,
                           .to = RUBBER_FADE_AFTER, .low = 62, .volume = 30});
     hit(song, {.position = RUBBER_MIRROR_AFTER, .channel = PERC, .instrument = band.crash, .volume = 50});
