@@ -101,7 +101,7 @@ std::vector<double> onset_strength(const Rendered& audio)
             size_t k = at + i;
             bins[i] = k < audio.left.size() ? window[i] * (audio.left[k] + audio.right[k]) : 0.0;
         }
-        fft(bins);
+        forge::fft(bins);
         double sum = 0;
         for (size_t b = 1; b < SIZE / 2; ++b) {
             double level = std::log1p(100.0 * std::abs(bins[b]));

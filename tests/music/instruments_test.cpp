@@ -9,6 +9,13 @@
 
 namespace {
 
+using forge::add_band;
+using forge::band_pan;
+using forge::Instrument;
+using forge::Song;
+using forge::Sound;
+using forge::Wave;
+
 // The largest step between neighbouring frames inside [from, to).
 float largest_step(const std::vector<float>& pcm, int from, int to)
 {

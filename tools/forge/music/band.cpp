@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace forge {
+
 std::vector<int> band_pan()
 {
     //      kick snare hats perc bass pad1 pad2 pad3 arp echo lead echo extra
@@ -76,61 +78,71 @@ Band add_band(Song& song, const Sound& sound)
     return b;
 }
 
-void groove(Song& song, const Band& band, int from, int to, Groove kind, bool crash)
+void groove(Song& song, const Band& band, const Drums& drums)
 {
-    switch (kind) {
+    auto line = [&](int channel, int instrument, const char* steps) {
+        drum_line(song, {.channel = channel, .instrument = instrument, .from = drums.from, .to = drums.to,
+                         .steps = steps});
+    };
+    switch (drums.kind) {
     case Groove::four:
-        drum_line(song, KICK, band.kick, from, to, "X...x...X...x...");
-        drum_line(song, SNARE, band.snare, from, to, "....X.......X..g");
-        drum_line(song, HATS, band.closed_hat, from, to, "g.x.g.x.g.x.g.xo");
+        line(KICK, band.kick, "X...x...X...x...");
+        line(SNARE, band.snare, "....X.......X..g");
+        line(HATS, band.closed_hat, "g.x.g.x.g.x.g.xo");
         break;
     case Groove::half:
-        drum_line(song, KICK, band.kick, from, to, "X.........x.....");
-        drum_line(song, SNARE, band.snare, from, to, "........X.......");
-        drum_line(song, HATS, band.closed_hat, from, to, "o.g.o.g.o.g.o.g.");
+        line(KICK, band.kick, "X.........x.....");
+        line(SNARE, band.snare, "........X.......");
+        line(HATS, band.closed_hat, "o.g.o.g.o.g.o.g.");
         break;
     case Groove::shuffle:
-        drum_line(song, KICK, band.kick, from, to, "X.....x...X.....X.....x...x.....");
-        drum_line(song, SNARE, band.clap, from, to, "....X.......X.......X.......X..g");
-        drum_line(song, HATS, band.closed_hat, from, to, "x.ox.gx.ox.gx.ox");
+        line(KICK, band.kick, "X.....x...X.....X.....x...x.....");
+        line(SNARE, band.clap, "....X.......X.......X.......X..g");
+        line(HATS, band.closed_hat, "x.ox.gx.ox.gx.ox");
         break;
     case Groove::broken:
-        drum_line(song, KICK, band.kick, from, to, "X.....x...x.....X.x.......x.....");
-        drum_line(song, SNARE, band.snare, from, to, "....X.......X..g....X..g....X...");
-        drum_line(song, HATS, band.closed_hat, from, to, "xgxgxgxgxgxgxgxo");
+        line(KICK, band.kick, "X.....x...x.....X.x.......x.....");
+        line(SNARE, band.snare, "....X.......X..g....X..g....X...");
+        line(HATS, band.closed_hat, "xgxgxgxgxgxgxgxo");
         break;
     case Groove::hats_only:
-        drum_line(song, HATS, band.closed_hat, from, to, "o.g.o.g.o.g.o.gg");
+        line(HATS, band.closed_hat, "o.g.o.g.o.g.o.gg");
         break;
     case Groove::pulse:
-        drum_line(song, KICK, band.kick, from, to, "x...o...x...o...");
-        drum_line(song, HATS, band.closed_hat, from, to, "..g...g...g...g.");
+        line(KICK, band.kick, "x...o...x...o...");
+        line(HATS, band.closed_hat, "..g...g...g...g.");
         break;
     }
-    if (crash)
-        hit(song, from, PERC, band.crash, 60, 56);
+    if (drums.crash)
+        hit(song, {.position = drums.from, .channel = PERC, .instrument = band.crash, .volume = 56});
 }
 
-void fill(Song& song, const Band& band, int to, int rows)
+void fill(Song& song, const Band& band, const Fill& run)
 {
+    const int to = run.to, rows = run.rows;
     for (int i = 0; i < rows; i += (i < rows - 4 ? 2 : 1)) {
         int p = to - rows + i;
         int k = 67 - (12 * i) / rows;  // toms fall in pitch
-        hit(song, p, PERC, band.tom, k, 36 + (24 * i) / rows);
+        hit(song, {.position = p, .channel = PERC, .instrument = band.tom, .key = k, .volume = 36 + (24 * i) / rows});
     }
 }
 
-void fade(Song& song, int channel, int from, int to, int v0, int v1)
+void fade(Song& song, const Fade& volume)
 {
-    for (int p = from; p < to; p += 2) {
-        Cell& cell = song.at(p, channel);
+    const int v0 = volume.start_volume, v1 = volume.end_volume;
+    for (int p = volume.from; p < volume.to; p += 2) {
+        Cell& cell = song.at(p, volume.channel);
         if (cell.key == NO_KEY)
-            cell.volume = v0 + (v1 - v0) * (p - from) / std::max(1, to - from);
+            cell.volume = v0 + (v1 - v0) * (p - volume.from) / std::max(1, volume.to - volume.from);
     }
 }
 
-void stab(Song& song, const Band& band, const Harmony& harmony, int position, int volume)
+void stab(Song& song, const Band& band, const Harmony& harmony, const Stab& chord)
 {
+    const int position = chord.position, volume = chord.volume;
     const Chord& c = harmony.at(position);
-    hit(song, position, EXTRA, is_minor(c) ? band.minor_stab : band.major_stab, chord_root(c, 57), volume);
+    hit(song, {.position = position, .channel = EXTRA, .instrument = is_minor(c) ? band.minor_stab : band.major_stab,
+               .key = chord_root(c, 57), .volume = volume});
 }
+
+}  // namespace forge

@@ -2,9 +2,18 @@
 #pragma once
 
 #include "tools/forge/music/compose.h"
+#include "parts/cues.h"
 
 #include <filesystem>
 #include <vector>
+
+namespace forge {
+
+// The song position of a row of an order.
+inline int at(int order, int row)
+{
+    return song_position(order, row);
+}
 
 // Channel roles.
 enum Channel : int {
@@ -23,6 +32,9 @@ enum Channel : int {
     EXTRA = 12,  // stabs, tracker chords, bells
     CHANNELS = 13,
 };
+
+// The three channels of the pad's voices.
+inline const std::vector<int> PADS = {PAD1, PAD2, PAD3};
 
 // Stereo placement of the roles (0 left .. 15 right).
 std::vector<int> band_pan();
@@ -49,17 +61,39 @@ Band add_band(Song& song, const Sound& sound);
 
 enum class Groove { four, half, shuffle, broken, hats_only, pulse };
 
-// Drums over [from, to); a crash on `from` when `crash` is set.
-void groove(Song& song, const Band& band, int from, int to, Groove kind, bool crash = false);
+// Drums of one kind over [from, to); a crash on `from` when `crash` is set.
+struct Drums {
+    Groove kind = Groove::four;
+    int from = 0;
+    int to = 0;
+    bool crash = false;
+};
+void groove(Song& song, const Band& band, const Drums& drums);
 
 // A chord stab on the harmony's chord at `position` (channel EXTRA).
-void stab(Song& song, const Band& band, const Harmony& harmony, int position, int volume);
+struct Stab {
+    int position = 0;
+    int volume = 64;
+};
+void stab(Song& song, const Band& band, const Harmony& harmony, const Stab& chord);
 
-// A tom run into `to` (the last `rows` rows before it).
-void fill(Song& song, const Band& band, int to, int rows);
+// A tom run into `to`: the last `rows` rows before it.
+struct Fill {
+    int to = 0;
+    int rows = 4;
+};
+void fill(Song& song, const Band& band, const Fill& run);
 
-// Sets a channel's volume every other row from `from` to `to`, moving from v0 to v1 (no new notes).
-void fade(Song& song, int channel, int from, int to, int v0, int v1);
+// Sets a channel's volume every other row over [from, to), moving from `start_volume` towards `end_volume`,
+// on the rows without a new note.
+struct Fade {
+    int channel = 0;
+    int from = 0;
+    int to = 0;
+    int start_volume = 64;
+    int end_volume = 0;
+};
+void fade(Song& song, const Fade& volume);
 
 // The four modules of the show.
 Song compose_opening();      // "MIXOLOG.MTM"
@@ -69,3 +103,5 @@ Song compose_finale();       // "NAX.S3M"
 
 // Renders a module with the module player and writes a spectrogram of it as a PNG picture.
 void write_spectrogram(const std::filesystem::path& png, const std::vector<uint8_t>& module);
+
+}  // namespace forge

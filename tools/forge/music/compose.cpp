@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace forge {
 namespace {
 
 int pitch_class(const std::string& name, size_t& used)
@@ -32,14 +33,6 @@ std::vector<int> tones_above(const Chord& chord, int low)
                     keys.push_back(k);
     std::sort(keys.begin(), keys.end());
     return keys;
-}
-
-int root_in(const Chord& chord, int low)
-{
-    int k = low;
-    while ((k - chord.root) % 12 != 0)
-        ++k;
-    return k;
 }
 
 int volume_of(char step)
@@ -138,43 +131,51 @@ void clear_rows(Song& song, int from, int to)
 
 int chord_root(const Chord& chord, int low)
 {
-    return root_in(chord, low);
+    int k = low;
+    while ((k - chord.root) % 12 != 0)
+        ++k;
+    return k;
+}
+
+bool has_interval(const Chord& chord, int semitones)
+{
+    return std::find(chord.intervals.begin(), chord.intervals.end(), semitones) != chord.intervals.end();
 }
 
 bool is_minor(const Chord& chord)
 {
-    return std::find(chord.intervals.begin(), chord.intervals.end(), 3) != chord.intervals.end();
+    return has_interval(chord, 3);
 }
 
-void hit(Song& song, int position, int channel, int instrument, int key_, int volume)
+void hit(Song& song, const Hit& note)
 {
-    Cell& cell = song.at(position, channel);
-    cell.key = key_;
-    cell.instrument = instrument;
-    cell.volume = volume;
+    Cell& cell = song.at(note.position, note.channel);
+    cell.key = note.key;
+    cell.instrument = note.instrument;
+    cell.volume = note.volume;
 }
 
-void drum_line(Song& song, int channel, int instrument, int from, int to, const std::string& steps, int key_)
+void drum_line(Song& song, const DrumLine& line)
 {
-    for (int p = from; p < to; ++p) {
-        int volume = volume_of(steps[static_cast<size_t>(p - from) % steps.size()]);
+    for (int p = line.from; p < line.to; ++p) {
+        int volume = volume_of(line.steps[static_cast<size_t>(p - line.from) % line.steps.size()]);
         if (volume != NO_VOLUME)
-            hit(song, p, channel, instrument, key_, volume);
+            hit(song, {.position = p, .channel = line.channel, .instrument = line.instrument, .key = line.key,
+                       .volume = volume});
     }
 }
 
-void bass_line(Song& song, int channel, int instrument, int from, int to, const Harmony& harmony,
-               const std::string& steps, int low, int volume)
+void bass_line(Song& song, const Harmony& harmony, const BassLine& line)
 {
-    for (int p = from; p < to; ++p) {
-        char step = steps[static_cast<size_t>(p - from) % steps.size()];
+    const int low = line.low;
+    for (int p = line.from; p < line.to; ++p) {
+        char step = line.steps[static_cast<size_t>(p - line.from) % line.steps.size()];
         const Chord& c = harmony.at(p);
         // A slash chord's bass note is its first (negative) interval.
-        int root = root_in(c, low) + (c.intervals.front() < 0 ? c.intervals.front() + 12 : 0);
+        int root = chord_root(c, low) + (c.intervals.front() < 0 ? c.intervals.front() + 12 : 0);
         if (root >= low + 12)
             root -= 12;
         int k = NO_KEY;
-        auto has = [&](int interval) { return std::find(c.intervals.begin(), c.intervals.end(), interval) != c.intervals.end(); };
         switch (step) {
         case 'R':
             k = root;
@@ -183,45 +184,43 @@ void bass_line(Song& song, int channel, int instrument, int from, int to, const 
             k = root + 12;
             break;
         case '5':
-            k = root_in(c, low) + 7;
+            k = chord_root(c, low) + 7;
             break;
         case '3':
-            k = root_in(c, low) + (has(3) ? 3 : has(4) ? 4 : 2);
+            k = chord_root(c, low) + (has_interval(c, 3) ? 3 : has_interval(c, 4) ? 4 : 2);
             break;
         case '7':
-            k = root_in(c, low) + (has(10) ? 10 : has(11) ? 11 : 12);
+            k = chord_root(c, low) + (has_interval(c, 10) ? 10 : has_interval(c, 11) ? 11 : 12);
             break;
         case 'b': {
             const Chord& next = harmony.at(p + 1 < song.rows() ? p + 2 : p);
-            k = root_in(next, low) - 1;
+            k = chord_root(next, low) - 1;
             break;
         }
         case '-':
-            song.at(p, channel).key = KEY_OFF;
+            song.at(p, line.channel).key = KEY_OFF;
             continue;
         default:
             continue;
         }
-        Cell& cell = song.at(p, channel);
-        cell.key = k;
-        cell.instrument = instrument;
-        cell.volume = (step == 'O' || step == '5') ? volume * 3 / 4 : volume;
+        const int volume = (step == 'O' || step == '5') ? line.volume * 3 / 4 : line.volume;
+        hit(song, {.position = p, .channel = line.channel, .instrument = line.instrument, .key = k, .volume = volume});
     }
 }
 
-void pad(Song& song, const std::vector<int>& channels, int instrument, int from, int to, const Harmony& harmony,
-         int low, int high, int volume)
+void pad(Song& song, const Harmony& harmony, const Pad& chords)
 {
+    const std::vector<int>& channels = chords.channels;
     std::vector<int> voices;
     const Chord* last = nullptr;
-    for (int p = from; p < to; ++p) {
+    for (int p = chords.from; p < chords.to; ++p) {
         const Chord& c = harmony.at(p);
         if (&c == last)
             continue;
         last = &c;
         std::vector<int> candidates;
-        for (int k : tones_above(c, low))
-            if (k <= high)
+        for (int k : tones_above(c, chords.low))
+            if (k <= chords.high)
                 candidates.push_back(k);
         std::vector<int> next;
         if (voices.empty()) {
@@ -234,67 +233,68 @@ void pad(Song& song, const std::vector<int>& channels, int instrument, int from,
             // Voice leading: each voice moves to the nearest tone not yet taken.
             for (int v : voices) {
                 int best = -1;
-                for (int k : candidates)
-                    if (std::find(next.begin(), next.end(), k) == next.end() && (best < 0 || std::abs(k - v) < std::abs(best - v)))
+                for (int k : candidates) {
+                    const bool taken = std::find(next.begin(), next.end(), k) != next.end();
+                    if (!taken && (best < 0 || std::abs(k - v) < std::abs(best - v)))
                         best = k;
+                }
                 next.push_back(best < 0 ? v : best);
             }
         }
         for (size_t i = 0; i < channels.size() && i < next.size(); ++i) {
             if (!voices.empty() && i < voices.size() && voices[i] == next[i])
                 continue;  // a held tone keeps sounding
-            Cell& cell = song.at(p, channels[i]);
-            cell.key = next[i];
-            cell.instrument = instrument;
-            cell.volume = volume;
+            hit(song, {.position = p, .channel = channels[i], .instrument = chords.instrument, .key = next[i],
+                       .volume = chords.volume});
         }
         voices = next;
     }
     for (int ch : channels)
-        if (to < song.rows())
-            song.at(to, ch).key = KEY_OFF;
+        if (chords.to < song.rows())
+            song.at(chords.to, ch).key = KEY_OFF;
 }
 
-void arpeggio(Song& song, int channel, int instrument, int from, int to, const Harmony& harmony,
-              const std::vector<int>& order, int step, int low, int volume, int echo_channel, int echo_delay)
+void arpeggio(Song& song, const Harmony& harmony, const Arpeggio& notes)
 {
+    const std::vector<int>& order = notes.tones;
     int n = 0;
-    for (int p = from; p < to; p += step, ++n) {
-        std::vector<int> tones = tones_above(harmony.at(p), low);
+    for (int p = notes.from; p < notes.to; p += notes.every, ++n) {
+        std::vector<int> tones = tones_above(harmony.at(p), notes.low);
         int k = tones[static_cast<size_t>(order[static_cast<size_t>(n) % order.size()]) % tones.size()];
-        hit(song, p, channel, instrument, k, volume);
-        if (echo_channel >= 0 && p + echo_delay < std::min(to + echo_delay, song.rows()))
-            hit(song, p + echo_delay, echo_channel, instrument, k, volume / 2);
+        hit(song, {.position = p, .channel = notes.channel, .instrument = notes.instrument, .key = k,
+                   .volume = notes.volume});
+        if (notes.echo_channel >= 0 && p + notes.echo_delay < std::min(notes.to + notes.echo_delay, song.rows()))
+            hit(song, {.position = p + notes.echo_delay, .channel = notes.echo_channel, .instrument = notes.instrument,
+                       .key = k, .volume = notes.volume / 2});
     }
 }
 
-void chip_chords(Song& song, int channel, int instrument, int from, int to, const Harmony& harmony, int low,
-                 int volume)
+void chip_chords(Song& song, const Harmony& harmony, const ChipChords& chords)
 {
     const Chord* last = nullptr;
-    for (int p = from; p < to; ++p) {
+    for (int p = chords.from; p < chords.to; ++p) {
         const Chord& c = harmony.at(p);
-        int third = std::find(c.intervals.begin(), c.intervals.end(), 3) != c.intervals.end() ? 3
-                    : std::find(c.intervals.begin(), c.intervals.end(), 4) != c.intervals.end() ? 4 : 5;
-        Cell& cell = song.at(p, channel);
+        int third = has_interval(c, 3) ? 3 : has_interval(c, 4) ? 4 : 5;
         if (&c != last) {
-            cell.key = root_in(c, low);
-            cell.instrument = instrument;
-            cell.volume = volume;
+            hit(song, {.position = p, .channel = chords.channel, .instrument = chords.instrument,
+                       .key = chord_root(c, chords.low), .volume = chords.volume});
             last = &c;
         }
+        Cell& cell = song.at(p, chords.channel);
         cell.fx = Fx::arpeggio;
         cell.param = third * 16 + 7;
     }
-    if (to < song.rows())
-        song.at(to, channel).key = KEY_OFF;
+    if (chords.to < song.rows())
+        song.at(chords.to, chords.channel).key = KEY_OFF;
 }
 
-int melody(Song& song, int channel, int instrument, int start, const std::string& text, const MelodyStyle& style)
+int melody(Song& song, const Melody& tune)
 {
-    std::istringstream in(text);
+    const MelodyStyle& style = tune.style;
+    const bool echo = style.echo_channel >= 0;
+    std::istringstream in(tune.text);
     std::string token;
-    int p = start;
+    int p = tune.start;
     int length = 4;
     while (in >> token) {
         bool glide = token[0] == '~';
@@ -305,37 +305,36 @@ int melody(Song& song, int channel, int instrument, int start, const std::string
         if (colon != std::string::npos)
             length = std::atoi(token.c_str() + colon + 1);
         if (name == "r") {
-            song.at(p, channel).key = KEY_OFF;
-            if (style.echo_channel >= 0 && p + style.echo_delay < song.rows())
+            song.at(p, tune.channel).key = KEY_OFF;
+            if (echo && p + style.echo_delay < song.rows())
                 song.at(p + style.echo_delay, style.echo_channel).key = KEY_OFF;
         } else {
             int k = key(name) + style.transpose;
-            Cell& cell = song.at(p, channel);
-            cell.key = k;
-            cell.instrument = instrument;
-            cell.volume = style.volume;
-            if (glide)
+            hit(song, {.position = p, .channel = tune.channel, .instrument = tune.instrument, .key = k,
+                       .volume = style.volume});
+            if (glide) {
+                Cell& cell = song.at(p, tune.channel);
                 cell.fx = Fx::tone_porta, cell.param = 0x30;
+            }
             if (style.vibrato_after > 0)
                 for (int q = p + style.vibrato_after; q < p + length; ++q)
-                    song.at(q, channel).fx = Fx::vibrato, song.at(q, channel).param = style.vibrato;
-            if (style.echo_channel >= 0 && p + style.echo_delay < song.rows()) {
-                Cell& echo = song.at(p + style.echo_delay, style.echo_channel);
-                echo.key = k;
-                echo.instrument = instrument;
-                echo.volume = style.echo_volume;
-            }
+                    song.at(q, tune.channel).fx = Fx::vibrato, song.at(q, tune.channel).param = style.vibrato;
+            if (echo && p + style.echo_delay < song.rows())
+                hit(song, {.position = p + style.echo_delay, .channel = style.echo_channel,
+                           .instrument = tune.instrument, .key = k, .volume = style.echo_volume});
         }
         p += length;
     }
     return p;
 }
 
-void slide(Song& song, int channel, int from, int to, int per_tick)
+void slide(Song& song, const Slide& volume)
 {
-    for (int p = from; p < to; ++p) {
-        Cell& cell = song.at(p, channel);
+    for (int p = volume.from; p < volume.to; ++p) {
+        Cell& cell = song.at(p, volume.channel);
         if (cell.fx == Fx::none)
-            cell.fx = Fx::volume_slide, cell.param = per_tick;
+            cell.fx = Fx::volume_slide, cell.param = volume.per_tick;
     }
 }
+
+}  // namespace forge

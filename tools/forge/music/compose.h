@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace forge {
+
 // "C4" = 60, "A4" = 69, "Bb3", "F#5".
 int key(const std::string& name);
 
@@ -34,34 +36,89 @@ void clear_rows(Song& song, int from, int to);
 
 // The key of the chord's root in [low, low + 11].
 int chord_root(const Chord& chord, int low);
+bool has_interval(const Chord& chord, int semitones);
 bool is_minor(const Chord& chord);
+
+// The composing calls below each take a record of named fields, so that a call reads as what each number
+// is. A voice's rows are [from, to) in song positions.
+
+// One note.
+struct Hit {
+    int position = 0;
+    int channel = 0;
+    int instrument = 0;
+    int key = 60;  // 60 plays a drum at its own pitch
+    int volume = 64;
+};
+void hit(Song& song, const Hit& note);
 
 // Steps of a drum line, one character a row, repeated over [from, to): '.' nothing; 'X' accent (64),
 // 'x' normal (46), 'o' soft (30), 'g' ghost (18).
-void drum_line(Song& song, int channel, int instrument, int from, int to, const std::string& steps, int key = 60);
-
-// One hit.
-void hit(Song& song, int position, int channel, int instrument, int key, int volume);
+struct DrumLine {
+    int channel = 0;
+    int instrument = 0;
+    int from = 0;
+    int to = 0;
+    std::string steps;
+    int key = 60;
+};
+void drum_line(Song& song, const DrumLine& line);
 
 // A bass line over the harmony: one character a row, repeated: 'R' root, 'O' root an octave up,
 // '5' fifth, '3' third, '7' seventh (or octave), 'b' the root a semitone below the next chord's, '-' stop,
-// '.' nothing. Roots sit in [low, low + 11].
-void bass_line(Song& song, int channel, int instrument, int from, int to, const Harmony& harmony,
-               const std::string& steps, int low, int volume);
+// '.' nothing. Roots sit in [low, low + 11]; octaves and fifths are played at three quarters of `volume`.
+struct BassLine {
+    int channel = 0;
+    int instrument = 0;
+    int from = 0;
+    int to = 0;
+    std::string steps;
+    int low = 0;
+    int volume = 48;
+};
+void bass_line(Song& song, const Harmony& harmony, const BassLine& line);
 
-// Sustained chords on `channels.size()` channels, voice-led between the chords, sounding in [low, high].
-void pad(Song& song, const std::vector<int>& channels, int instrument, int from, int to, const Harmony& harmony,
-         int low, int high, int volume);
+// Sustained chords, one voice on each channel, voice-led between the chords, sounding in [low, high]; the
+// voices stop at `to`.
+struct Pad {
+    std::vector<int> channels;
+    int instrument = 0;
+    int from = 0;
+    int to = 0;
+    int low = 0;
+    int high = 0;
+    int volume = 32;
+};
+void pad(Song& song, const Harmony& harmony, const Pad& chords);
 
-// An arpeggio of the chord tones: `order` lists tone indices (0 = lowest tone above `low`), one every
-// `step` rows, optionally echoed on a second channel `echo_delay` rows later, softer.
-void arpeggio(Song& song, int channel, int instrument, int from, int to, const Harmony& harmony,
-              const std::vector<int>& order, int step, int low, int volume, int echo_channel = -1,
-              int echo_delay = 3);
+// An arpeggio of the chord tones: `tones` lists tone indices (0 = the lowest chord tone at or above `low`)
+// in turn, one note every `every` rows, optionally echoed at half the volume on `echo_channel`,
+// `echo_delay` rows later.
+struct Arpeggio {
+    int channel = 0;
+    int instrument = 0;
+    int from = 0;
+    int to = 0;
+    std::vector<int> tones;
+    int every = 2;
+    int low = 0;
+    int volume = 24;
+    int echo_channel = -1;  // -1: no echo
+    int echo_delay = 3;
+};
+void arpeggio(Song& song, const Harmony& harmony, const Arpeggio& notes);
 
-// Tracker-style chord: one note on each chord change, the player cycling root, third and fifth each tick.
-void chip_chords(Song& song, int channel, int instrument, int from, int to, const Harmony& harmony, int low,
-                 int volume);
+// Tracker-style chords: one note on each chord change, its root in [low, low + 11], the player cycling
+// root, third and fifth each tick; the channel stops at `to`.
+struct ChipChords {
+    int channel = 0;
+    int instrument = 0;
+    int from = 0;
+    int to = 0;
+    int low = 0;
+    int volume = 24;
+};
+void chip_chords(Song& song, const Harmony& harmony, const ChipChords& chords);
 
 struct MelodyStyle {
     int volume = 48;
@@ -74,8 +131,25 @@ struct MelodyStyle {
 };
 
 // A melody as text: tokens "NOTE:rows" (the length carries on when left out), "r:rows" a rest,
-// "~NOTE:rows" a slide from the previous note. Returns the position after the last token.
-int melody(Song& song, int channel, int instrument, int start, const std::string& text, const MelodyStyle& style);
+// "~NOTE:rows" a slide from the previous note.
+struct Melody {
+    int channel = 0;
+    int instrument = 0;
+    int start = 0;
+    std::string text;
+    MelodyStyle style;
+};
+// Returns the position after the last token.
+int melody(Song& song, const Melody& tune);
 
-// Volume slide on a channel from `from` to `to` (per tick: positive up, negative down).
-void slide(Song& song, int channel, int from, int to, int per_tick);
+// Volume slide on a channel over [from, to) (per tick: positive up, negative down), on the rows that have
+// no other effect.
+struct Slide {
+    int channel = 0;
+    int from = 0;
+    int to = 0;
+    int per_tick = 0;
+};
+void slide(Song& song, const Slide& volume);
+
+}  // namespace forge

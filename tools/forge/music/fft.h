@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace forge {
+
 // Transforms `a` in place; its size must be a power of two.
 template <typename T>
 void fft(std::vector<std::complex<T>>& a)
@@ -33,3 +35,5 @@ void fft(std::vector<std::complex<T>>& a)
         }
     }
 }
+
+}  // namespace forge

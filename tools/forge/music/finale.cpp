@@ -4,14 +4,10 @@
 #include "tools/forge/music/band.h"
 #include "parts/cues.h"
 
+namespace forge {
 namespace {
 
 constexpr int ORDERS = 22;
-
-int at(int order, int row)
-{
-    return song_position(order, row);
-}
 
 const char* HOME = "Fmaj7 Dm7 Bbmaj7 C7sus4";
 const char* AWAY = "Dm7 Am7 Bbmaj7 Fmaj7 Gm7 Am7 Bbmaj7 C7sus4";
@@ -30,13 +26,13 @@ const char* TUNE_B =
 void home(Harmony& h, int from, int orders)
 {
     for (int i = 0; i < orders; ++i)
-        h.add(from + i * 64, 16, HOME);
+        h.add(from + i * ROWS_PER_ORDER, 16, HOME);
 }
 
 void away(Harmony& h, int from, int orders)
 {
     for (int i = 0; i < orders; i += 2)
-        h.add(from + i * 64, 16, AWAY);
+        h.add(from + i * ROWS_PER_ORDER, 16, AWAY);
 }
 
 }  // namespace
@@ -57,51 +53,69 @@ Song compose_finale()
     sound.pluck_brightness = 0.3;
     const Band band = add_band(song, sound);
     Harmony h;
-    const std::vector<int> pads = {PAD1, PAD2, PAD3};
-    MelodyStyle lead{42, 8, 0x23, LEAD_ECHO, 3, 16};
+    const MelodyStyle lead{.volume = 42, .vibrato_after = 8, .vibrato = 0x23, .echo_channel = LEAD_ECHO,
+                           .echo_volume = 16};
 
     home(h, at(0, 0), 8);
     away(h, at(8, 0), 4);
     home(h, at(12, 0), 6);
     away(h, at(18, 0), 4);
-    pad(song, pads, band.pad, 0, song.rows(), h, 53, 72, 34);
+    pad(song, h, {.channels = PADS, .instrument = band.pad, .from = 0, .to = song.rows(), .low = 53, .high = 72,
+                  .volume = 34});
 
     // 0-1: the opening (and the place the loop returns to): pad, soft keys and a pulse.
-    arpeggio(song, ARP, band.pluck, at(0, 0), at(8, 0), h, {0, 2, 4, 5, 4, 2, 3, 1}, 2, 60, 28, ARP_ECHO, 3);
-    groove(song, band, at(0, 0), at(2, 0), Groove::pulse);
-    bass_line(song, BASS, band.bass, at(0, 0), at(2, 0), h, "R...............", 41, 40);
+    arpeggio(song, h, {.channel = ARP, .instrument = band.pluck, .from = at(0, 0), .to = at(8, 0),
+                       .tones = {0, 2, 4, 5, 4, 2, 3, 1}, .every = 2, .low = 60, .volume = 28,
+                       .echo_channel = ARP_ECHO});
+    groove(song, band, {.kind = Groove::pulse, .from = at(0, 0), .to = at(2, 0)});
+    bass_line(song, h, {.channel = BASS, .instrument = band.bass, .from = at(0, 0), .to = at(2, 0),
+                        .steps = "R...............", .low = 41, .volume = 40});
 
     // 2-7: the beat and the first tune.
-    groove(song, band, at(2, 0), at(8, 0), Groove::half, true);
-    bass_line(song, BASS, band.bass, at(2, 0), at(8, 0), h, "R.....R.5...O...", 41, 44);
-    melody(song, LEAD, band.lead, at(4, 0), TUNE_A, lead);
-    fill(song, band, at(8, 0), 4);
+    groove(song, band, {.kind = Groove::half, .from = at(2, 0), .to = at(8, 0), .crash = true});
+    bass_line(song, h, {.channel = BASS, .instrument = band.bass, .from = at(2, 0), .to = at(8, 0),
+                        .steps = "R.....R.5...O...", .low = 41, .volume = 44});
+    melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(4, 0), .text = TUNE_A, .style = lead});
+    fill(song, band, {.to = at(8, 0), .rows = 4});
 
     // 8-11: the second tune over the second progression.
-    groove(song, band, at(8, 0), at(12, 0), Groove::shuffle, true);
-    bass_line(song, BASS, band.bass, at(8, 0), at(12, 0), h, "R.....R.5...O.R.", 41, 44);
-    arpeggio(song, ARP, band.pluck, at(8, 0), at(12, 0), h, {0, 2, 4, 2}, 4, 60, 24, ARP_ECHO, 3);
-    melody(song, LEAD, band.lead, at(8, 0), TUNE_B, lead);
+    groove(song, band, {.kind = Groove::shuffle, .from = at(8, 0), .to = at(12, 0), .crash = true});
+    bass_line(song, h, {.channel = BASS, .instrument = band.bass, .from = at(8, 0), .to = at(12, 0),
+                        .steps = "R.....R.5...O.R.", .low = 41, .volume = 44});
+    arpeggio(song, h, {.channel = ARP, .instrument = band.pluck, .from = at(8, 0), .to = at(12, 0),
+                       .tones = {0, 2, 4, 2}, .every = 4, .low = 60, .volume = 24, .echo_channel = ARP_ECHO});
+    melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(8, 0), .text = TUNE_B, .style = lead});
 
     // 12-13: a breakdown of pad and bells.
-    hit(song, at(12, 0), PERC, band.crash, 60, 40);
-    arpeggio(song, EXTRA, band.bell, at(12, 0), at(14, 0), h, {0, 2, 4, 5, 3, 1}, 4, 72, 28, ARP_ECHO, 6);
-    bass_line(song, BASS, band.bass, at(12, 0), at(14, 0), h, "R...............................", 41, 38);
-    groove(song, band, at(13, 0), at(14, 0), Groove::hats_only);
-    fill(song, band, at(14, 0), 4);
+    hit(song, {.position = at(12, 0), .channel = PERC, .instrument = band.crash, .volume = 40});
+    arpeggio(song, h, {.channel = EXTRA, .instrument = band.bell, .from = at(12, 0), .to = at(14, 0),
+                       .tones = {0, 2, 4, 5, 3, 1}, .every = 4, .low = 72, .volume = 28, .echo_channel = ARP_ECHO,
+                       .echo_delay = 6});
+    bass_line(song, h, {.channel = BASS, .instrument = band.bass, .from = at(12, 0), .to = at(14, 0),
+                        .steps = "R...............................", .low = 41, .volume = 38});
+    groove(song, band, {.kind = Groove::hats_only, .from = at(13, 0), .to = at(14, 0)});
+    fill(song, band, {.to = at(14, 0), .rows = 4});
 
     // 14-17: the first tune again, the keys doubling it an octave up.
-    groove(song, band, at(14, 0), at(18, 0), Groove::half, true);
-    bass_line(song, BASS, band.bass, at(14, 0), at(18, 0), h, "R.....R.5...O...", 41, 44);
-    arpeggio(song, ARP, band.pluck, at(14, 0), at(18, 0), h, {0, 2, 4, 5, 4, 2, 3, 1}, 2, 60, 22, ARP_ECHO, 3);
-    melody(song, LEAD, band.lead, at(14, 0), TUNE_A, lead);
-    melody(song, EXTRA, band.bell, at(14, 0), TUNE_A, {22, 0, 0, -1, 3, 0, 12});
+    groove(song, band, {.kind = Groove::half, .from = at(14, 0), .to = at(18, 0), .crash = true});
+    bass_line(song, h, {.channel = BASS, .instrument = band.bass, .from = at(14, 0), .to = at(18, 0),
+                        .steps = "R.....R.5...O...", .low = 41, .volume = 44});
+    arpeggio(song, h, {.channel = ARP, .instrument = band.pluck, .from = at(14, 0), .to = at(18, 0),
+                       .tones = {0, 2, 4, 5, 4, 2, 3, 1}, .every = 2, .low = 60, .volume = 22,
+                       .echo_channel = ARP_ECHO});
+    melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(14, 0), .text = TUNE_A, .style = lead});
+    melody(song, {.channel = EXTRA, .instrument = band.bell, .start = at(14, 0), .text = TUNE_A,
+                  .style = {.volume = 22, .vibrato_after = 0, .transpose = 12}});
 
     // 18-21: the second tune with the shuffle; the last chord turns back to the first.
-    groove(song, band, at(18, 0), at(22, 0), Groove::shuffle, true);
-    bass_line(song, BASS, band.bass, at(18, 0), at(22, 0), h, "R.....R.5...O.R.", 41, 44);
-    chip_chords(song, ARP, band.chip, at(18, 0), at(22, 0), h, 60, 18);
-    melody(song, LEAD, band.lead, at(18, 0), TUNE_B, lead);
-    fill(song, band, at(22, 0), 4);
+    groove(song, band, {.kind = Groove::shuffle, .from = at(18, 0), .to = at(22, 0), .crash = true});
+    bass_line(song, h, {.channel = BASS, .instrument = band.bass, .from = at(18, 0), .to = at(22, 0),
+                        .steps = "R.....R.5...O.R.", .low = 41, .volume = 44});
+    chip_chords(song, h, {.channel = ARP, .instrument = band.chip, .from = at(18, 0), .to = at(22, 0), .low = 60,
+                          .volume = 18});
+    melody(song, {.channel = LEAD, .instrument = band.lead, .start = at(18, 0), .text = TUNE_B, .style = lead});
+    fill(song, band, {.to = at(22, 0), .rows = 4});
     return song;
 }
+
+}  // namespace forge

@@ -6,9 +6,8 @@
 #include <map>
 #include <stdexcept>
 
+namespace forge {
 namespace {
-
-constexpr int ROWS = 64;
 
 // Octaves the sample's rate lies above 8363 Hz: an MTM plays every sample at 8363 Hz on its middle C.
 int octaves_above_base(int rate)
@@ -42,6 +41,19 @@ void add_order(std::vector<Pattern>& patterns, std::vector<uint8_t>& orders, Pat
         }
     orders.push_back(static_cast<uint8_t>(std::min<size_t>(patterns.size(), 255)));
     patterns.push_back(std::move(pattern));
+}
+
+// The song's orders as the module's patterns, each cell spelt by `spell` in the module's format.
+template <typename Module, typename Spell>
+void add_orders(Module& module, const Song& song, Spell spell)
+{
+    for (int order = 0; order < song.orders; ++order) {
+        typename decltype(module.patterns)::value_type pattern;
+        for (int row = 0; row < ROWS_PER_ORDER; ++row)
+            for (int c = 0; c < song.channels; ++c)
+                pattern.cells.push_back(spell(song.cells[(static_cast<size_t>(order) * ROWS_PER_ORDER + row) * song.channels + c], song));
+        add_order(module.patterns, module.orders, std::move(pattern));
+    }
 }
 
 MtmCell mtm_cell(const Cell& cell, const Song& song)
@@ -138,7 +150,7 @@ S3mCell s3m_cell(const Cell& cell, const Song& song)
 
 Song::Song(std::string title_, int orders_, std::vector<int> pan_)
     : title(std::move(title_)), channels(static_cast<int>(pan_.size())), pan(std::move(pan_)), orders(orders_),
-      cells(static_cast<size_t>(orders_) * ROWS * pan.size())
+      cells(static_cast<size_t>(orders_) * ROWS_PER_ORDER * pan.size())
 {
 }
 
@@ -177,13 +189,7 @@ MtmModule to_mtm(const Song& song)
         sample.volume = static_cast<uint8_t>(inst.volume);
         module.samples.push_back(std::move(sample));
     }
-    for (int order = 0; order < song.orders; ++order) {
-        MtmPattern pattern;
-        for (int row = 0; row < ROWS; ++row)
-            for (int c = 0; c < song.channels; ++c)
-                pattern.cells.push_back(mtm_cell(song.cells[(static_cast<size_t>(order) * ROWS + row) * song.channels + c], song));
-        add_order(module.patterns, module.orders, std::move(pattern));
-    }
+    add_orders(module, song, mtm_cell);
     return module;
 }
 
@@ -213,13 +219,7 @@ S3mModule to_s3m(const Song& song)
         sample.volume = static_cast<uint8_t>(inst.volume);
         module.samples.push_back(std::move(sample));
     }
-    for (int order = 0; order < song.orders; ++order) {
-        S3mPattern pattern;
-        for (int row = 0; row < ROWS; ++row)
-            for (int c = 0; c < song.channels; ++c)
-                pattern.cells.push_back(s3m_cell(song.cells[(static_cast<size_t>(order) * ROWS + row) * song.channels + c], song));
-        add_order(module.patterns, module.orders, std::move(pattern));
-    }
+    add_orders(module, song, s3m_cell);
     return module;
 }
 
@@ -233,3 +233,5 @@ void save_file(const std::string& path, const std::vector<uint8_t>& bytes)
     if (!ok)
         throw std::runtime_error("cannot write " + path);
 }
+
+}  // namespace forge

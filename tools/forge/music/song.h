@@ -3,11 +3,14 @@
 #pragma once
 
 #include "tools/forge/music/synth.h"
+#include "parts/cues.h"
 #include "tools/writers/mtm_writer.h"
 #include "tools/writers/s3m_writer.h"
 
 #include <string>
 #include <vector>
+
+namespace forge {
 
 constexpr int NO_KEY = -1;
 constexpr int KEY_OFF = -2;  // stops the sound of the channel
@@ -38,7 +41,7 @@ struct Song {
     std::vector<Cell> cells;  // orders × 64 rows × channels
 
     Song(std::string title, int orders, std::vector<int> pan);
-    int rows() const { return orders * 64; }
+    int rows() const { return orders * ROWS_PER_ORDER; }
     // Adds an instrument; returns its 1-based number.
     int add(Instrument instrument);
     Cell& at(int position, int channel);
@@ -51,3 +54,5 @@ S3mModule to_s3m(const Song& song);
 
 // Writes bytes to a file; throws std::runtime_error on failure.
 void save_file(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace forge

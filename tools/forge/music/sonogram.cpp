@@ -11,16 +11,20 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <numbers>
 #include <stdexcept>
 
 #include "tools/forge/music/fft.h"
 
+namespace forge {
 namespace {
+
+// The exact π, not the show's four-digit SHOW_PI: no picture of the show turns with these sums.
+using std::numbers::pi;
 
 constexpr int RATE = 22050;
 constexpr int FFT_SIZE = 2048;
 constexpr int HEIGHT = 256;
-constexpr double PI = 3.14159265358979323846;
 
 std::array<uint8_t, 3> colour(double level)  // level 0..1
 {
@@ -68,7 +72,7 @@ void write_spectrogram(const std::filesystem::path& png, const std::vector<uint8
 
     std::vector<float> window(FFT_SIZE);
     for (int i = 0; i < FFT_SIZE; ++i)
-        window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * PI * i / (FFT_SIZE - 1)));
+        window[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * pi * i / (FFT_SIZE - 1)));
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * HEIGHT * 3);
     std::vector<std::complex<float>> bins(FFT_SIZE);
     for (int x = 0; x < width; ++x) {
@@ -89,3 +93,5 @@ void write_spectrogram(const std::filesystem::path& png, const std::vector<uint8
     }
     save_png(png, width, HEIGHT, rgb);
 }
+
+}  // namespace forge

@@ -4,10 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
+namespace forge {
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
+// The exact π, not the show's four-digit SHOW_PI: no picture of the show turns with these sums.
+using std::numbers::pi;
 
 double key_hz(double key)
 {
@@ -33,7 +36,7 @@ struct SineTable {
     SineTable()
     {
         for (size_t i = 0; i < values.size(); ++i)
-            values[i] = static_cast<float>(std::sin(2.0 * PI * static_cast<double>(i) / 65536.0));
+            values[i] = static_cast<float>(std::sin(2.0 * pi * static_cast<double>(i) / 65536.0));
     }
     float at(uint32_t phase) const { return values[phase >> 16]; }
 };
@@ -52,7 +55,7 @@ uint32_t phase_step(double hz, int rate)
 // One-pole filters for the noise of the drums.
 struct LowPass {
     float a, y = 0;
-    LowPass(double hz, int rate) : a(static_cast<float>(1.0 - std::exp(-2.0 * PI * hz / rate))) {}
+    LowPass(double hz, int rate) : a(static_cast<float>(1.0 - std::exp(-2.0 * pi * hz / rate))) {}
     float run(float x) { return y += a * (x - y); }
 };
 
@@ -61,6 +64,17 @@ struct HighPass {
     HighPass(double hz, int rate) : low(hz, rate) {}
     float run(float x) { return x - low.run(x); }
 };
+
+// Scales to a common peak.
+void normalise(Instrument& inst)
+{
+    float peak = 0;
+    for (float v : inst.pcm)
+        peak = std::max(peak, std::fabs(v));
+    if (peak > 0)
+        for (float& v : inst.pcm)
+            v *= 0.95f / peak;
+}
 
 // Scales to a common peak and makes the very ends silent, so that a one-shot starts and stops
 // without a step.
@@ -73,22 +87,19 @@ void finish_one_shot(Instrument& inst, double fade_in_seconds, double fade_out_s
         pcm[i] *= static_cast<float>(i) / static_cast<float>(in);
     for (size_t i = 0; i < std::min(out, pcm.size()); ++i)
         pcm[pcm.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(out);
-    float peak = 0;
-    for (float v : pcm)
-        peak = std::max(peak, std::fabs(v));
-    if (peak > 0)
-        for (float& v : pcm)
-            v *= 0.95f / peak;
+    normalise(inst);
 }
 
-void normalise(Instrument& inst)
+// Adds a sine partial starting at `amplitude` and falling by e every `decay_frames`, from `phase` on.
+void add_fading_partial(std::vector<float>& pcm, double amplitude, double decay_frames, uint32_t phase, uint32_t step)
 {
-    float peak = 0;
-    for (float v : inst.pcm)
-        peak = std::max(peak, std::fabs(v));
-    if (peak > 0)
-        for (float& v : inst.pcm)
-            v *= 0.95f / peak;
+    const double fall = std::exp(-1.0 / decay_frames);
+    double level = amplitude;
+    for (float& out : pcm) {
+        out += static_cast<float>(level) * sine().at(phase);
+        phase += step;
+        level *= fall;
+    }
 }
 
 size_t frames_for(double seconds, int rate)
@@ -105,7 +116,7 @@ double harmonic(Wave wave, int n)
     case Wave::square:
         return n % 2 ? 1.0 / n : 0.0;
     case Wave::pulse25:
-        return std::sin(PI * n * 0.25) / n;
+        return std::sin(pi * n * 0.25) / n;
     case Wave::triangle:
         return n % 2 ? ((n / 2) % 2 ? -1.0 : 1.0) / (double(n) * n) : 0.0;
     case Wave::sine:
@@ -136,7 +147,7 @@ Instrument make_kick(const std::string& name, double punch)
         double t = static_cast<double>(i) / rate;
         double hz = 46.0 + (90.0 + 80.0 * punch) * std::exp(-t / 0.03);
         phase += hz / rate;
-        double body = std::sin(2 * PI * phase) * std::exp(-t / 0.22);
+        double body = std::sin(2 * pi * phase) * std::exp(-t / 0.22);
         double click = click_filter.run(noise.next()) * std::exp(-t / 0.004) * 0.6 * punch;
         inst.pcm.push_back(static_cast<float>(std::tanh(1.6 * (body + click))));
     }
@@ -154,7 +165,7 @@ Instrument make_snare(const std::string& name, double tone_hz, double noise_deca
     LowPass low(7000, rate);
     for (size_t i = 0; i < count; ++i) {
         double t = static_cast<double>(i) / rate;
-        double tone = (std::sin(2 * PI * tone_hz * t) + 0.5 * std::sin(2 * PI * tone_hz * 1.63 * t)) * std::exp(-t / 0.045);
+        double tone = (std::sin(2 * pi * tone_hz * t) + 0.5 * std::sin(2 * pi * tone_hz * 1.63 * t)) * std::exp(-t / 0.045);
         double hiss = low.run(high.run(noise.next())) * std::exp(-t / noise_decay);
         inst.pcm.push_back(static_cast<float>(0.7 * tone + 1.3 * hiss));
     }
@@ -195,7 +206,7 @@ Instrument make_hat(const std::string& name, double decay_seconds)
         double t = static_cast<double>(i) / rate;
         double ring = 0;
         for (double hz : metal)
-            ring += std::sin(2 * PI * hz * 3.1 * t) > 0 ? 1.0 : -1.0;
+            ring += std::sin(2 * pi * hz * 3.1 * t) > 0 ? 1.0 : -1.0;
         double v = high2.run(high.run(static_cast<float>(0.6 * noise.next() + 0.12 * ring)));
         inst.pcm.push_back(static_cast<float>(v * std::exp(-t / decay_seconds)));
     }
@@ -215,7 +226,7 @@ Instrument make_tom(const std::string& name)
         double t = static_cast<double>(i) / rate;
         double hz = 120.0 + 70.0 * std::exp(-t / 0.06);
         phase += hz / rate;
-        double body = std::sin(2 * PI * phase) * std::exp(-t / 0.16);
+        double body = std::sin(2 * pi * phase) * std::exp(-t / 0.16);
         double skin = low.run(noise.next()) * std::exp(-t / 0.02) * 0.5;
         inst.pcm.push_back(static_cast<float>(std::tanh(1.3 * (body + skin))));
     }
@@ -265,7 +276,7 @@ Instrument make_looped(const std::string& name, const VoiceSpec& tone)
     // Exact periodic sine: the phase index of a partial of m steps at frame i is (m × i) mod loop.
     std::vector<float> table(loop);
     for (int i = 0; i < loop; ++i)
-        table[i] = static_cast<float>(std::sin(2.0 * PI * i / loop));
+        table[i] = static_cast<float>(std::sin(2.0 * pi * i / loop));
     Noise phases(0x4242);
     auto add_partial = [&](long multiple, double amplitude, bool random_phase) {
         if (multiple <= 0 || multiple * step_hz >= rate * 0.45 || std::fabs(amplitude) < 1e-4)
@@ -297,7 +308,7 @@ Instrument make_looped(const std::string& name, const VoiceSpec& tone)
         double level = 1.0;
         if (t < tone.attack) {
             double x = t / tone.attack;
-            level = std::sin(0.5 * PI * x) * std::sin(0.5 * PI * x);
+            level = std::sin(0.5 * pi * x) * std::sin(0.5 * pi * x);
         } else if (t < tone.attack + tone.decay) {
             double x = (t - tone.attack) / tone.decay;
             level = tone.sustain + (1.0 - tone.sustain) * (1.0 - x) * (1.0 - x);
@@ -324,15 +335,7 @@ Instrument make_pluck(const std::string& name, int root, Wave wave, double lengt
         if (std::fabs(amplitude) < 1e-4)
             continue;
         double decay = length_seconds / (1.5 + 0.9 * n * (1.2 - brightness));
-        uint32_t phase = 0;
-        const uint32_t step = phase_step(n * f0, rate);
-        const double fall = std::exp(-1.0 / (decay * rate));
-        double level = amplitude;
-        for (size_t i = 0; i < count; ++i) {
-            inst.pcm[i] += static_cast<float>(level) * sine().at(phase);
-            phase += step;
-            level *= fall;
-        }
+        add_fading_partial(inst.pcm, amplitude, decay * rate, 0, phase_step(n * f0, rate));
     }
     finish_one_shot(inst, 0.001, 0.05);
     return inst;
@@ -351,15 +354,7 @@ Instrument make_bell(const std::string& name, int root, double length_seconds)
         if (ratio * f0 >= rate * 0.45)
             continue;
         double decay = length_seconds / (1.8 + 1.2 * ratio);
-        uint32_t phase = 0;
-        const uint32_t step = phase_step(ratio * f0, rate);
-        const double fall = std::exp(-1.0 / (decay * rate));
-        double level = amplitude;
-        for (size_t i = 0; i < count; ++i) {
-            inst.pcm[i] += static_cast<float>(level) * sine().at(phase);
-            phase += step;
-            level *= fall;
-        }
+        add_fading_partial(inst.pcm, amplitude, decay * rate, 0, phase_step(ratio * f0, rate));
     }
     finish_one_shot(inst, 0.002, 0.08);
     return inst;
@@ -378,18 +373,13 @@ Instrument make_stab(const std::string& name, int root, const std::vector<int>& 
                 double amplitude = 1.0 / n * low_pass_gain(n * f0, 3500.0);
                 // Brightness falls faster than loudness: the upper partials fade first.
                 double decay = length_seconds / (1.2 + 0.35 * n);
-                uint32_t phase = static_cast<uint32_t>(v * 0x2F000000u + n * 0x1300000u);
-                const uint32_t step = phase_step(n * f0, rate);
-                const double fall = std::exp(-1.0 / (decay * rate));
-                double level = amplitude;
-                for (size_t i = 0; i < count; ++i) {
-                    inst.pcm[i] += static_cast<float>(level) * sine().at(phase);
-                    phase += step;
-                    level *= fall;
-                }
+                const uint32_t phase = static_cast<uint32_t>(v * 0x2F000000u + n * 0x1300000u);
+                add_fading_partial(inst.pcm, amplitude, decay * rate, phase, phase_step(n * f0, rate));
             }
         }
     }
     finish_one_shot(inst, 0.002, 0.06);
     return inst;
 }
+
+}  // namespace forge

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace forge {
+
 // Sample rates the samples are made at: multiples of the classic 8363 Hz, so that an 8-bit module
 // without per-sample rates still plays them in tune by whole-octave note shifts.
 constexpr int RATE_LOW = 16726;   // 8363 × 2
@@ -60,3 +62,5 @@ Instrument make_bell(const std::string& name, int root, double length_seconds);
 
 // A chord stab: the given intervals above the root, sawtooth, brightness falling with the level.
 Instrument make_stab(const std::string& name, int root, const std::vector<int>& intervals, double length_seconds);
+
+}  // namespace forge
