@@ -1,6 +1,8 @@
 #include "engine3d/objects.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "engine3d/convert.h"
 #include "engine3d/rotation.h"
@@ -160,16 +162,21 @@ float dot3(const Vec3& first, const Vec3& second)
 }
 
 // Whole records only, and no further than the table's last row.
+void decode_face_texcoords(std::span<const uint8_t> bytes, int object)
+{
+    int32_t row = scene3d().objects[static_cast<size_t>(object)].first_face;
+    for (size_t at = 0; bytes.size() - at >= 24 && row >= 0 && row < MAX_FACES; at += 24, ++row)
+        std::memcpy(&the_face_texcoords[static_cast<size_t>(row)], bytes.data() + at, 24);
+}
+
 int load_face_texcoords(const char* name, int object)
 {
     DataFile file = open_data_file(name);
     if (!file)
         return 0;
-    int32_t row = scene3d().objects[static_cast<size_t>(object)].first_face;
-    for (int32_t left = file.length(); left >= 24 && row >= 0 && row < MAX_FACES; left -= 24, ++row) {
-        if (file.read(&the_face_texcoords[static_cast<size_t>(row)], 24) != 24)
-            break;
-    }
+    const std::vector<uint8_t> bytes = file.read_rest();
+    file.close();
+    decode_face_texcoords(bytes, object);
     return 1;
 }
 

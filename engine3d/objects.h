@@ -75,3 +75,5 @@ float dot3(const Vec3& first, const Vec3& second);
 // Reads 24-byte texture-coordinate records into the table from the object's first face on.
 // Returns 1 when read, 0 when no file could be opened.
 int load_face_texcoords(const char* name, int object);
+// The same from the bytes of such a file.
+void decode_face_texcoords(std::span<const uint8_t> bytes, int object);

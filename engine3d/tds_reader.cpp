@@ -14,7 +14,9 @@
 
 #include "engine3d/objects.h"
 #include "engine3d/scene.h"
+#include "formats/le_bytes.h"
 #include "formats/library.h"
+#include "platform/show_constants.h"
 
 namespace {
 
@@ -39,25 +41,6 @@ enum ChunkId : uint16_t {
 
 constexpr size_t HEADER_BYTES = 6;
 
-// Chunks the walk descends into.
-bool is_container(uint16_t id)
-{
-    switch (id) {
-    case MAIN:
-    case EDITOR:
-    case NAMED_OBJECT:
-    case TRIANGLE_MESH:
-    case MESH_MATRIX:
-    case LIGHT:
-    case CAMERA:
-    case KEYFRAMER:
-    case OBJECT_NODE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Reads little-endian values from [pos, end); a read past end fails and leaves ok false.
 struct Cursor {
     const uint8_t* data;
@@ -78,7 +61,7 @@ struct Cursor {
     {
         if (!take(2))
             return 0;
-        return static_cast<uint16_t>(data[pos - 2] | data[pos - 1] << 8);
+        return le16_at(data + pos - 2);
     }
     uint32_t u32()
     {
@@ -359,7 +342,7 @@ struct Loader {
             if (id == ROTATION_TRACK) {
                 float angle = in.f32();
                 Vec3 axis = in.vec3();
-                auto degrees = static_cast<float>(static_cast<double>(angle * 180.0f) * (1.0 / 3.1415));
+                auto degrees = static_cast<float>(static_cast<double>(angle * 180.0f) * (1.0 / SHOW_PI));
                 if (TrackKey* key = key_for_frame(frame)) {
                     key->rotation = {axis.x * degrees, axis.y * degrees, axis.z * degrees};
                     key->has_rotation = 1;
@@ -377,6 +360,98 @@ struct Loader {
                 }
             }
         }
+    }
+
+    // Where the walk goes on after a chunk's handler.
+    enum class Next {
+        over_chunk,    // to the chunk's end
+        into_chunk,    // to its first sub-chunk (chunks that hold sub-chunks only)
+        after_read,    // to where the handler stopped reading
+        after_object,  // to the end of the named object the chunk belongs to
+        end_walk,      // nowhere: the scene read so far is the scene
+    };
+
+    Next enter(Cursor&, uint16_t) { return Next::into_chunk; }
+    Next named_object(Cursor& in, uint16_t)
+    {
+        if (table_full())
+            return Next::over_chunk;
+        object_end = in.end;
+        begin_named_object(in);
+        return Next::into_chunk;
+    }
+    Next vertex_list(Cursor& in, uint16_t)
+    {
+        if (table_full())
+            return Next::over_chunk;
+        read_vertex_list(in);
+        return in.ok ? Next::after_read : Next::end_walk;
+    }
+    Next face_list(Cursor& in, uint16_t)
+    {
+        if (table_full())
+            return Next::over_chunk;
+        if (object_end < in.pos)  // not inside the named object it would close
+            return Next::end_walk;
+        read_face_list(in);
+        return Next::after_object;
+    }
+    Next mesh_matrix(Cursor& in, uint16_t)
+    {
+        in.take(12 * 4);
+        return in.ok ? Next::into_chunk : Next::end_walk;
+    }
+    Next light(Cursor& in, uint16_t)
+    {
+        in.take(3 * 4);
+        return in.ok ? Next::into_chunk : Next::end_walk;
+    }
+    Next camera(Cursor& in, uint16_t)
+    {
+        read_camera(in);
+        return in.ok ? Next::into_chunk : Next::end_walk;
+    }
+    Next node_header(Cursor& in, uint16_t) { return read_node_header(in) ? Next::over_chunk : Next::end_walk; }
+    Next track(Cursor& in, uint16_t id)
+    {
+        read_track(in, id);
+        return Next::over_chunk;
+    }
+    Next ambient_node(Cursor&, uint16_t) { return Next::end_walk; }
+
+    // The chunks the reader knows; every other chunk is passed over.
+    struct ChunkRule {
+        uint16_t id;
+        // Holds sub-chunks: a cut one (running past its enclosing chunk) is read up to the enclosing end,
+        // each sub-chunk checked in turn, where any other cut chunk ends the walk.
+        bool descends;
+        Next (Loader::*handle)(Cursor& in, uint16_t id);
+    };
+    static constexpr ChunkRule CHUNK_RULES[] = {
+        {MAIN, true, &Loader::enter},
+        {EDITOR, true, &Loader::enter},
+        {NAMED_OBJECT, true, &Loader::named_object},
+        {TRIANGLE_MESH, true, &Loader::enter},
+        {VERTEX_LIST, false, &Loader::vertex_list},
+        {FACE_LIST, false, &Loader::face_list},
+        {MESH_MATRIX, true, &Loader::mesh_matrix},
+        {LIGHT, true, &Loader::light},
+        {CAMERA, true, &Loader::camera},
+        {KEYFRAMER, true, &Loader::enter},
+        {AMBIENT_NODE, false, &Loader::ambient_node},
+        {OBJECT_NODE, true, &Loader::enter},
+        {NODE_HEADER, false, &Loader::node_header},
+        {POSITION_TRACK, false, &Loader::track},
+        {ROTATION_TRACK, false, &Loader::track},
+        {SCALE_TRACK, false, &Loader::track},
+    };
+
+    static const ChunkRule* rule_for(uint16_t id)
+    {
+        for (const ChunkRule& rule : CHUNK_RULES)
+            if (rule.id == id)
+                return &rule;
+        return nullptr;
     }
 
     // The chunk walk. Returns false when the first chunk is not a main chunk.
@@ -402,80 +477,27 @@ struct Loader {
             first = false;
             if (length < HEADER_BYTES)
                 return true;
-            // A chunk that would run past its enclosing chunk: one that holds sub-chunks (as in a cut
-            // file) is read up to the enclosing end, each sub-chunk checked in turn; any other ends the walk.
-            const bool holds_chunks = is_container(id);
-            if (length > ends.back() - pos && !holds_chunks)
+            const ChunkRule* rule = rule_for(id);
+            if (length > ends.back() - pos && !(rule && rule->descends))
                 return true;
             size_t chunk_end = pos + std::min<size_t>(length, ends.back() - pos);
             Cursor in{data.data(), pos + HEADER_BYTES, chunk_end};
-            auto descend = [&] {
+            switch (rule ? (this->*rule->handle)(in, id) : Next::over_chunk) {
+            case Next::over_chunk:
+                pos = chunk_end;
+                break;
+            case Next::into_chunk:
                 ends.push_back(chunk_end);
                 pos = in.pos;
-            };
-            pos = chunk_end;  // skip, unless handled below
-            switch (id) {
-            case MAIN:
-            case EDITOR:
-            case TRIANGLE_MESH:
-            case KEYFRAMER:
-            case OBJECT_NODE:
-                descend();
                 break;
-            case NAMED_OBJECT:
-                if (table_full())
-                    break;
-                object_end = chunk_end;
-                begin_named_object(in);
-                descend();
-                break;
-            case VERTEX_LIST:
-                if (table_full())
-                    break;
-                read_vertex_list(in);
-                if (!in.ok)
-                    return true;
+            case Next::after_read:
                 pos = in.pos;
                 break;
-            case FACE_LIST:
-                if (table_full())
-                    break;
-                if (object_end < in.pos)  // not inside the named object it would close
-                    return true;
-                read_face_list(in);
+            case Next::after_object:
                 pos = object_end;
                 break;
-            case MESH_MATRIX:
-                in.take(12 * 4);
-                if (!in.ok)
-                    return true;
-                descend();
-                break;
-            case LIGHT:
-                in.take(3 * 4);
-                if (!in.ok)
-                    return true;
-                descend();
-                break;
-            case CAMERA:
-                read_camera(in);
-                if (!in.ok)
-                    return true;
-                descend();
-                break;
-            case NODE_HEADER:
-                if (!read_node_header(in))
-                    return true;
-                break;
-            case POSITION_TRACK:
-            case ROTATION_TRACK:
-            case SCALE_TRACK:
-                read_track(in, id);
-                break;
-            case AMBIENT_NODE:
+            case Next::end_walk:
                 return true;
-            default:
-                break;
             }
         }
     }

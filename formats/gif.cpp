@@ -1,5 +1,6 @@
 #include "formats/gif.h"
 
+#include "formats/le_bytes.h"
 #include "formats/library.h"
 
 #include <algorithm>
@@ -32,8 +33,6 @@ struct ByteStream {
     }
     void skip(size_t count) { position += std::min(count, left()); }
 };
-
-uint16_t read_u16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
 // Skips data sub-blocks up to and including the zero-length terminator (or the end of the data).
 void skip_sub_blocks(ByteStream& stream)
@@ -275,6 +274,8 @@ bool decode_lzw(ByteStream& stream, int minimum_size, RowWriter& out)
     }
 }
 
+}  // namespace
+
 Block* decode_gif(std::span<const uint8_t> bytes, Palette& palette)
 {
     ByteStream stream{bytes};
@@ -305,8 +306,8 @@ Block* decode_gif(std::span<const uint8_t> bytes, Palette& palette)
     int minimum_size = stream.next();
     if (minimum_size < 0)
         return nullptr;
-    int width = read_u16(descriptor + 4);
-    int height = read_u16(descriptor + 6);
+    int width = le16_at(descriptor + 4);
+    int height = le16_at(descriptor + 6);
     if (width > INT16_MAX || height > INT16_MAX)
         return nullptr;  // a block's sizes are 16-bit signed
     Block* block = new_block(static_cast<int16_t>(width), static_cast<int16_t>(height));
@@ -322,8 +323,6 @@ Block* decode_gif(std::span<const uint8_t> bytes, Palette& palette)
     }
     return block;
 }
-
-}  // namespace
 
 Block* load_gif(const char* name, Palette& palette)
 {

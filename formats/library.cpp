@@ -1,11 +1,9 @@
 #include "formats/library.h"
 
+#include "formats/le_bytes.h"
 #include "formats/scramble.h"
-#include "toolkit/graphics.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -21,12 +19,6 @@ struct SelectedLibrary {
 };
 
 SelectedLibrary g_library;
-
-uint32_t read_u32(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
 
 char upper_case(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -53,7 +45,7 @@ void read_library_header(std::FILE* file)
     std::fseek(file, 0, SEEK_SET);
     if (std::fread(header, 1, sizeof header, file) != sizeof header)
         std::memset(header, 0, sizeof header);
-    g_library.seed = static_cast<int32_t>(read_u32(header + 2));
+    g_library.seed = static_cast<int32_t>(le32_at(header + 2));
     std::memcpy(g_library.password, header + 6, LIBRARY_PASSWORD_SIZE);
 }
 
@@ -68,7 +60,7 @@ std::vector<LibraryEntry> read_directory(std::FILE* file, long size, int32_t see
         if (std::fseek(file, position, SEEK_SET) != 0 || std::fread(entry, 1, sizeof entry, file) != sizeof entry)
             break;
         long offset = position + LIBRARY_ENTRY_HEADER_SIZE;
-        uint32_t length = read_u32(entry + 1 + LIBRARY_NAME_FIELD_SIZE);
+        uint32_t length = le32_at(entry + 1 + LIBRARY_NAME_FIELD_SIZE);
         if (length > static_cast<unsigned long>(size - offset))
             break;
         // Names longer than a directory entry holds keep their first twelve characters.
@@ -131,18 +123,6 @@ void DataFile::close()
     if (file_)
         std::fclose(file_);
     file_ = nullptr;
-}
-
-void fatal_exit(bool restore_text, const char* format, ...)
-{
-    if (restore_text)
-        restore_text_mode();
-    va_list arguments;
-    va_start(arguments, format);
-    std::vprintf(format, arguments);
-    va_end(arguments);
-    std::fflush(stdout);
-    std::exit(1);
 }
 
 void open_library_file(const char* name)

@@ -2,7 +2,20 @@
 //
 // With no library selected, loaders read plain files of the given name from the current directory; once
 // open_library_file has selected one, open_data_file gives the member of that name from it instead.
+//
+// Readers and load steps: every kind of file the show reads has two forms.
+// - The reader over bytes (decode_gif, decode_map, decode_font, open_fli_bytes, load_3ds_memory, ...)
+//   turns the bytes of one file into its record, or gives nothing (null, a result code, a fault) when
+//   they make none. It never ends the process: bytes are only data.
+// - The load step over a name (load_gif, load_map, load_font, open_fli, load_3ds, ...) opens the member
+//   or plain file with open_data_file, hands its bytes to the reader and decides what a failure means.
+//   Most give nothing and let the show carry on; where the show cannot, the load step ends it with
+//   fatal_exit and the show's own message (a missing palette file, a font or map whose bytes fall short,
+//   a map of another format).
+// open_data_file itself ends the show on a missing library file, a missing member or a wrong password.
 #pragma once
+
+#include "formats/fatal_exit.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -87,7 +100,3 @@ const char* selected_library();
 const std::vector<LibraryEntry>& library_directory();
 // The characters this program offers for password-protected libraries: none.
 const char* program_password();
-
-// Ends the process with exit code 1 after printing a fatal message on standard output, switching the
-// display back to text mode first when asked.
-[[noreturn]] void fatal_exit(bool restore_text, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,9 +1,11 @@
 #include "formats/pictures.h"
 
+#include "formats/le_bytes.h"
 #include "formats/library.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -12,8 +14,6 @@ constexpr int PCX_HEADER_SIZE = 128;
 constexpr int PCX_MANUFACTURER = 10;
 constexpr int CEL_MAGIC = 0x9119;
 constexpr int CEL_HEADER_SIZE = 32;
-
-int read_u16(const uint8_t* bytes) { return bytes[0] | bytes[1] << 8; }
 
 bool block_size_fits(int width, int height)
 {
@@ -45,34 +45,43 @@ void decode_pcx_lines(const uint8_t*& in, const uint8_t* end, Block* block)
     }
 }
 
+// The bytes of a whole file or member, or none when it cannot be opened.
+std::optional<std::vector<uint8_t>> read_picture_file(const char* name)
+{
+    DataFile file = open_data_file(name, PASSWORD_FAILURE_RESTORE_TEXT_MODE);
+    if (!file)
+        return std::nullopt;
+    return file.read_rest();
+}
+
 }  // namespace
+
+void decode_palette(std::span<const uint8_t> bytes, Palette& palette)
+{
+    uint8_t components[768];
+    std::memset(components, 63, sizeof components);
+    ByteCursor{bytes}.read(components, sizeof components);
+    for (int entry = 0; entry < 256; ++entry)
+        set_rgb(entry, components[entry * 3], components[entry * 3 + 1], components[entry * 3 + 2], palette);
+}
 
 void load_palette_file(const char* name, Palette& palette)
 {
-    DataFile file = open_data_file(name, PASSWORD_FAILURE_RESTORE_TEXT_MODE);
-    if (!file) {
+    const std::optional<std::vector<uint8_t>> bytes = read_picture_file(name);
+    if (!bytes) {
         if (selected_library())
             fatal_exit(true, "\nCannot find library file: %s\n", selected_library());
         fatal_exit(true, "\nCould not find palette file.\n");
     }
-    uint8_t bytes[768];
-    std::memset(bytes, 63, sizeof bytes);
-    file.read(bytes, sizeof bytes);
-    for (int entry = 0; entry < 256; ++entry)
-        set_rgb(entry, bytes[entry * 3], bytes[entry * 3 + 1], bytes[entry * 3 + 2], palette);
+    decode_palette(*bytes, palette);
 }
 
-Block* load_pcx(const char* name, Palette& palette)
+Block* decode_pcx(std::span<const uint8_t> bytes, Palette& palette)
 {
-    DataFile file = open_data_file(name, PASSWORD_FAILURE_RESTORE_TEXT_MODE);
-    if (!file)
-        return nullptr;
-    std::vector<uint8_t> bytes = file.read_rest();
-    file.close();
     if (bytes.size() < PCX_HEADER_SIZE || bytes[0] != PCX_MANUFACTURER || bytes[3] != 8)
         return nullptr;
-    int width = read_u16(&bytes[8]) - read_u16(&bytes[4]) + 1;
-    int height = read_u16(&bytes[10]) - read_u16(&bytes[6]) + 1;
+    int width = le16_at(&bytes[8]) - le16_at(&bytes[4]) + 1;
+    int height = le16_at(&bytes[10]) - le16_at(&bytes[6]) + 1;
     if (!block_size_fits(width, height))
         return nullptr;
     Block* block = new_block(static_cast<int16_t>(width), static_cast<int16_t>(height));
@@ -89,23 +98,33 @@ Block* load_pcx(const char* name, Palette& palette)
     return block;
 }
 
-Block* load_cel(const char* name, Palette& palette)
+Block* load_pcx(const char* name, Palette& palette)
 {
-    DataFile file = open_data_file(name, PASSWORD_FAILURE_RESTORE_TEXT_MODE);
-    if (!file)
-        return nullptr;
+    const std::optional<std::vector<uint8_t>> bytes = read_picture_file(name);
+    return bytes ? decode_pcx(*bytes, palette) : nullptr;
+}
+
+Block* decode_cel(std::span<const uint8_t> bytes, Palette& palette)
+{
+    ByteCursor in{bytes};
     uint8_t header[CEL_HEADER_SIZE] = {};
-    if (file.read(header, 2) != 2 || read_u16(header) != CEL_MAGIC)
+    if (in.read(header, 2) != 2 || le16_at(header) != CEL_MAGIC)
         return nullptr;
-    file.read(header + 2, CEL_HEADER_SIZE - 2);
-    int width = read_u16(header + 2);
-    int height = read_u16(header + 4);
-    file.read(palette.data(), palette.size());
+    in.read(header + 2, CEL_HEADER_SIZE - 2);
+    int width = le16_at(header + 2);
+    int height = le16_at(header + 4);
+    in.read(palette.data(), palette.size());
     if (!block_size_fits(width, height))
         return nullptr;
     Block* block = new_block(static_cast<int16_t>(width), static_cast<int16_t>(height));
     if (!block)
         return nullptr;
-    file.read(block->pixels(), static_cast<size_t>(width) * static_cast<size_t>(height));
+    in.read(block->pixels(), static_cast<size_t>(width) * static_cast<size_t>(height));
     return block;
+}
+
+Block* load_cel(const char* name, Palette& palette)
+{
+    const std::optional<std::vector<uint8_t>> bytes = read_picture_file(name);
+    return bytes ? decode_cel(*bytes, palette) : nullptr;
 }

@@ -1,5 +1,4 @@
 // Any bytes as an FLI/FLC animation, played into a 320 x 200 target for two passes or until it fails.
-#include "fuzz/fuzz_file.h"
 #include "toolkit/fli.h"
 #include "toolkit/graphics.h"
 #include "toolkit/palette.h"
@@ -12,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)touch;
     });
     set_draw_target(screen.get());
-    std::string path = fuzz_input_file("fli", data, size);
-    if (open_fli(path.c_str()) == FLI_OK) {
+    if (open_fli_bytes({data, size}) == FLI_OK) {
         int passes = 0;
         for (int frame = 0; frame < 400 && passes < 2; ++frame) {
             int result = next_fli_frame();

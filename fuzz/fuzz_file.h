@@ -1,4 +1,5 @@
-// The readers take file names: each input is written to a scratch file of this process first.
+// The library readers take a library file's name: each input is written to a scratch file of this
+// process first. (Every other reader has a form over bytes, which the harnesses call directly.)
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
-// Any bytes as the landscape's height map "lands2.cel": read by load_cel, then the 10 x 10 sample grid
+// Any bytes as the landscape's height map "lands2.cel": read as a CEL picture, then the 10 x 10 sample grid
 // built from it at sample windows all over and beyond the map, at every turn of the grid.
 #include "formats/pictures.h"
-#include "fuzz/fuzz_file.h"
 #include "parts/landscape_scan.h"
 
 #include <span>
@@ -10,9 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool tables = (build_land_tables(), true);
     (void)tables;
-    const std::string path = fuzz_input_file("land-cel", data, size);
     Palette palette{};
-    Block* map = load_cel(path.c_str(), palette);
+    Block* map = decode_cel({data, size}, palette);
     std::span<const uint8_t> height_map;
     if (map != nullptr)
         height_map = {map->pixels(), static_cast<size_t>(map->width) * static_cast<size_t>(map->height)};

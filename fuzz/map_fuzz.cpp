@@ -6,12 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::optional<std::string> path = map_input_file("vmp", data, size);
-    if (!path)
-        return 0;
     std::array<uint8_t, MAP_TILE_TYPE_BYTES> tile_types{};
     std::array<uint8_t, 70> objects{};
-    uint16_t* tiles = load_map(1, path->c_str(), tile_types, objects);
+    uint16_t* tiles = decode_map(1, map_input(data, size), tile_types, objects).tiles;
     const int16_t tile_size = static_cast<int16_t>(size % 7 == 0 ? 0 : size % 64 - 20);
     set_map_tile_size(1, tile_size, static_cast<int16_t>(tile_size + 1));
     for (int y = -40; y < 300; y += 13)

@@ -1,8 +1,7 @@
-// Any bytes as two morph meshes (the first 288 bytes the source, the rest the destination), read by
-// load_mesh, then the grid moved on to one step of the morph (chosen by the input's length) and both
+// Any bytes as two morph meshes (the first 288 bytes the source, the rest the destination), read as
+// mesh files, then the grid moved on to one step of the morph (chosen by the input's length) and both
 // pictures warped onto it and blended as the morph part draws them. (One redraw a run: a whole morph of
 // 16 redraws is too slow under the sanitizers for the fuzzer to get anywhere.)
-#include "fuzz/fuzz_file.h"
 #include "parts/morph_mesh.h"
 #include "parts/morph_part.h"
 
@@ -41,11 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)edges;
 
     const size_t split = std::min<size_t>(size, MESH_FILE_SIZE);
-    const std::string source_path = fuzz_input_file("mesh-source", data, split);
-    const std::string destination_path = fuzz_input_file("mesh-destination", data + split, size - split);
     MorphMesh source{}, destination{};
-    load_mesh(source_path.c_str(), source);
-    load_mesh(destination_path.c_str(), destination);
+    decode_mesh({data, split}, source);
+    decode_mesh({data + split, size - split}, destination);
 
     MorphGrid grid = begin_morph_grid(source, destination);
     const int step = static_cast<int>(size % MORPH_STEPS);

@@ -1,6 +1,5 @@
 // Any bytes as the credits' sprite font: loaded into a table of 128 glyphs as the road part loads it,
 // then every credits line and every character code drawn centred into the 320 x 100 credits block.
-#include "fuzz/fuzz_file.h"
 #include "parts/road_part.h"
 #include "toolkit/sprites.h"
 
@@ -17,10 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return codes;
     }();
 
-    const std::string path = fuzz_input_file("sprite-font", data, size);
     Palette palette{};
     std::array<Block*, CREDITS_FONT_GLYPHS> glyphs{};
-    load_sprites(palette, path.c_str(), glyphs, 0, CREDITS_FONT_GLYPHS - 1);
+    decode_sprites({data, size}, palette, glyphs, 0, CREDITS_FONT_GLYPHS - 1);
     const SpriteFont font = glyphs;
 
     set_draw_target(credits.get());

@@ -10,7 +10,6 @@
 #include "engine3d/raster.h"
 #include "engine3d/render.h"
 #include "engine3d/scene.h"
-#include "fuzz/fuzz_file.h"
 #include "toolkit/graphics.h"
 
 namespace {
@@ -54,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         render_scene(vertices, count);
     }
-    const std::string texcoords = fuzz_input_file("texcoords", data, size);
-    load_face_texcoords(texcoords.c_str(), 0);
+    decode_face_texcoords(bytes, 0);
     {
         int32_t count = 0;
         for (int i = 0; i < scene3d().object_count; ++i) {

@@ -1,6 +1,5 @@
-// Any bytes as the terminal's font file: read by load_font, then the terminal's messages typed into the
+// Any bytes as the terminal's font file: read as a font, then the terminal's messages typed into the
 // terminal window of a 320 x 200 screen, every code drawn along its edges, and the cursor flashed.
-#include "fuzz/fuzz_file.h"
 #include "parts/terminal_screens.h"
 #include "toolkit/graphics.h"
 #include "toolkit/text.h"
@@ -17,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return codes;
     }();
 
-    const std::string path = fuzz_input_file("terminal-font", data, size);
-    Font* font = load_font(path.c_str());
+    Font* font = decode_font({data, size});
     set_draw_target(screen.get());
     set_clip(0, 0, 319, 199);
     set_text_color(TERMINAL_TEXT_COLOUR);

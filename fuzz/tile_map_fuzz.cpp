@@ -32,11 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static BlockPtr ground(new_block(GROUND_SIZE, GROUND_SIZE));
     static std::vector<uint8_t> objects(65535u * MAP_OBJECT_RECORD_BYTES);
 
-    const std::optional<std::string> path = map_input_file("road-vmp", data, size);
-    if (!path)
-        return 0;
     std::array<uint8_t, MAP_TILE_TYPE_BYTES> tile_types{};
-    uint16_t* map = load_map(0, path->c_str(), tile_types, objects);
+    uint16_t* map = decode_map(0, map_input(data, size), tile_types, objects).tiles;
     set_map_tile_size(0, ROAD_TILE_SIZE, ROAD_TILE_SIZE);
     build_road_texture(ground.get(), tiles);
     reset_draw_target();

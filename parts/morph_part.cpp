@@ -123,6 +123,13 @@ void load_blend_table()
     std::copy_n(table->pixels(), BLEND_TABLE_SIZE, g_morph.blend_table.begin());
 }
 
+void decode_mesh(std::span<const uint8_t> bytes, MorphMesh& destination)
+{
+    destination = MorphMesh{};
+    for (size_t i = 0; i < MESH_POINTS && (i + 1) * 8 <= bytes.size(); ++i)
+        destination[i] = {read_le32(&bytes[i * 8]), read_le32(&bytes[i * 8 + 4])};
+}
+
 void load_mesh(const char* name, MorphMesh& destination)
 {
     destination = MorphMesh{};
@@ -131,8 +138,7 @@ void load_mesh(const char* name, MorphMesh& destination)
         return;
     std::array<uint8_t, MESH_FILE_SIZE> bytes{};
     const size_t got = file.read(bytes.data(), bytes.size());
-    for (size_t i = 0; i < MESH_POINTS && (i + 1) * 8 <= got; ++i)
-        destination[i] = {read_le32(&bytes[i * 8]), read_le32(&bytes[i * 8 + 4])};
+    decode_mesh(std::span<const uint8_t>(bytes.data(), got), destination);
 }
 
 void start_morph()

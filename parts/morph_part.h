@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <vector>
 
 #include "parts/morph_mesh.h"
@@ -45,6 +46,8 @@ void tear_down_morph_part();
 // Reads one mesh member (36 points of x then y, signed 32-bit little-endian). A missing member is fatal;
 // a short one fills the points it holds and leaves the rest at 0.
 void load_mesh(const char* name, MorphMesh& destination);
+// The points a mesh file's bytes hold, as load_mesh reads them (those past the bytes' end 0).
+void decode_mesh(std::span<const uint8_t> bytes, MorphMesh& destination);
 // Loads "light.lzw" as the blend table; a picture of fewer than 262,144 pixels is fatal (it would be read
 // past its end).
 void load_blend_table();

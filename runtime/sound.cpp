@@ -1,12 +1,12 @@
 #include "runtime/sound.h"
 
+#include "formats/fatal_exit.h"
 #include "platform/console_keys.h"
 #include "platform/message_box.h"
 #include "runtime/show.h"
 #include "runtime/tick_clock.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 MusicModule* current_module = nullptr;
@@ -50,12 +50,6 @@ void report(const std::string& text)
         say(text);
 }
 
-[[noreturn]] void end_process(int code)
-{
-    std::fflush(stdout);
-    std::exit(code);
-}
-
 // Fetches the driver functions and starts output; output that does not start ends the process.
 void start_output()
 {
@@ -67,8 +61,7 @@ void start_output()
     DDSACCESSFUNCTION("SDIGetVolume", &function);
     sdi_get_volume = reinterpret_cast<SdiGetVolumeFunction>(function);
     if (sdi_start_output() != 0) {
-        say("Error starting playing.\n");
-        end_process(2);
+        fatal_exit_with(EXIT_DEVICE_FAILED, false, "Error starting playing.\n");
     }
 }
 
@@ -99,7 +92,7 @@ void start_windowed_sound()
     create_tick_semaphore();
     if (timer_open() != 0) {
         show_message_box("Hi-Res Timer Error", "Driver could not be initialized or not found");
-        end_process(2);
+        fatal_exit_with(EXIT_DEVICE_FAILED, false, "");
     }
     timer_start_periodic(TICK_PERIOD_UNITS, post_tick);
 
@@ -107,8 +100,7 @@ void start_windowed_sound()
     const bool started = g_muted ? init_driver(format, DRIVER_NOSOUND, true, 1)
                                  : init_driver(format, DRIVER_DART, true, 1) || init_driver(format, DRIVER_DEVICE, false, 1);
     if (!started) {
-        say("Error loading sound driver.\n");
-        end_process(1);
+        fatal_exit_with(EXIT_FAILED, false, "Error loading sound driver.\n");
     }
     start_output();
     start_module("MIXOLOG.MTM", 0);
@@ -163,7 +155,7 @@ void start_fullscreen_timer()
         say("\n\nThe high resolution timer driver could not be initialized.\nThis driver is a part of OS/2 Warp "
             "4.0 multimedia.\n");
         read_key();
-        end_process(2);
+        fatal_exit_with(EXIT_DEVICE_FAILED, false, "");
     }
     report("\n\nHigh resolution timer driver initialized.");
     ticking_flag = 1;

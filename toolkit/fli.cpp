@@ -1,5 +1,6 @@
 #include "toolkit/fli.h"
 
+#include "formats/le_bytes.h"
 #include "formats/library.h"
 #include "toolkit/graphics.h"
 #include "toolkit/palette.h"
@@ -14,12 +15,6 @@ namespace {
 constexpr size_t HEADER_SIZE = 128;
 constexpr size_t RECORD_HEADER_SIZE = 16;
 constexpr size_t CHUNK_HEADER_SIZE = 6;
-
-uint16_t u16_at(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-uint32_t u32_at(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(u16_at(bytes)) | static_cast<uint32_t>(u16_at(bytes + 2)) << 16;
-}
 
 struct FliPlayer {
     bool open = false;
@@ -59,7 +54,7 @@ struct ChunkReader {
     {
         if (!has(2))
             return false;
-        value = u16_at(at);
+        value = le16_at(at);
         at += 2;
         return true;
     }
@@ -263,15 +258,15 @@ bool decode_record(std::span<const uint8_t> record, const Frame& frame)
 {
     if (record.size() < RECORD_HEADER_SIZE)
         return false;
-    if (u16_at(&record[4]) == FLI_PREFIX_TYPE)
+    if (le16_at(&record[4]) == FLI_PREFIX_TYPE)
         return true;
-    const int chunks = u16_at(&record[6]);
+    const int chunks = le16_at(&record[6]);
     size_t position = RECORD_HEADER_SIZE;
     for (int c = 0; c < chunks; ++c) {
         if (record.size() - position < CHUNK_HEADER_SIZE)
             return false;
-        const uint32_t size = u32_at(&record[position]);
-        const int type = u16_at(&record[position + 4]);
+        const uint32_t size = le32_at(&record[position]);
+        const int type = le16_at(&record[position + 4]);
         if (size < CHUNK_HEADER_SIZE)
             return false;
         const size_t end = size > record.size() - position ? record.size() : position + size;
@@ -294,7 +289,7 @@ void split_records(FliPlayer& player)
             player.records.emplace_back();
             continue;
         }
-        const size_t size = std::max<size_t>(u32_at(&player.data[position]), RECORD_HEADER_SIZE);
+        const size_t size = std::max<size_t>(le32_at(&player.data[position]), RECORD_HEADER_SIZE);
         const size_t end = size > total - position ? total : position + size;
         player.records.emplace_back(player.data.data() + position, end - position);
         position = end;
@@ -303,32 +298,41 @@ void split_records(FliPlayer& player)
 
 }  // namespace
 
-int open_fli(const char* name)
+int open_fli_bytes(std::span<const uint8_t> bytes)
 {
     close_fli();
-    DataFile file = open_data_file(name);
-    if (!file)
-        return FLI_CANNOT_OPEN;
     FliPlayer& player = g_player;
-    if (file.read(player.header, HEADER_SIZE) != HEADER_SIZE)
+    if (bytes.size() < HEADER_SIZE)
         return FLI_NOT_ANIMATION;
-    const uint16_t magic = u16_at(player.header + 4);
+    std::memcpy(player.header, bytes.data(), HEADER_SIZE);
+    const uint16_t magic = le16_at(player.header + 4);
     if (magic != FLI_MAGIC && magic != FLC_MAGIC)
         return FLI_NOT_ANIMATION;
-    player.frame_count = u16_at(player.header + 6);
-    player.width = u16_at(player.header + 8);
-    player.height = u16_at(player.header + 10);
+    player.frame_count = le16_at(player.header + 6);
+    player.width = le16_at(player.header + 8);
+    player.height = le16_at(player.header + 10);
     // Frames are decoded straight into the target, so the animation must fit inside it.
     const DrawTarget& target = draw_target();
     if (!target.pixels || static_cast<long long>(player.width) * player.height >
                               static_cast<long long>(std::max<int>(target.width, 0)) * std::max<int>(target.height, 0))
         return FLI_NOT_ANIMATION;
     player.pixels = target.pixels;
-    player.data = file.read_rest();
+    player.data.assign(bytes.begin() + HEADER_SIZE, bytes.end());
     split_records(player);
     player.counter = 0;
     player.open = true;
     return FLI_OK;
+}
+
+int open_fli(const char* name)
+{
+    close_fli();
+    DataFile file = open_data_file(name);
+    if (!file)
+        return FLI_CANNOT_OPEN;
+    const std::vector<uint8_t> bytes = file.read_rest();
+    file.close();
+    return open_fli_bytes(bytes);
 }
 
 int next_fli_frame()
@@ -355,7 +359,7 @@ uint32_t fli_frame_delay_ms()
     const FliPlayer& player = g_player;
     if (!player.open)
         return 0;
-    if (u16_at(player.header + 4) == FLC_MAGIC)
-        return u32_at(player.header + 16);
-    return (u16_at(player.header + 16) * 1000u + 35u) / 70u;
+    if (le16_at(player.header + 4) == FLC_MAGIC)
+        return le32_at(player.header + 16);
+    return (le16_at(player.header + 16) * 1000u + 35u) / 70u;
 }

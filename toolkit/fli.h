@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 constexpr uint16_t FLI_MAGIC = 0xAF11;
 constexpr uint16_t FLC_MAGIC = 0xAF12;
@@ -27,7 +28,10 @@ constexpr uint16_t FLI_BYTE_RUN = 15;
 constexpr uint16_t FLI_COPY = 16;
 constexpr uint16_t FLI_POSTAGE_STAMP = 18;
 
+// Opens the animation file or member of that name.
 int open_fli(const char* name);
+// Opens the animation held in bytes (copied): FLI_OK or FLI_NOT_ANIMATION.
+int open_fli_bytes(std::span<const uint8_t> bytes);
 int next_fli_frame();
 void close_fli();
 // The wait between frames the open animation asks for in its speed field, in milliseconds (FLI counts

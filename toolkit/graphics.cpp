@@ -1,5 +1,6 @@
 #include "toolkit/graphics.h"
 
+#include "formats/fatal_exit.h"
 #include "toolkit/text.h"
 #include "vktbase/vktbase.h"
 
@@ -25,6 +26,9 @@ VideoType g_video_type = VIDEO_WINDOWED;
 Font* g_system_font = nullptr;
 // Guards the single-colour primitives only; the show thread is the only one that draws.
 std::mutex g_draw_lock;
+// A fatal end that asks for text mode gets it in every program the toolkit is part of, from its start:
+// loaders fail before the graphics start-up too (tools, tests), and their ends are the same there.
+[[maybe_unused]] const bool g_fatal_exit_text_mode = (set_fatal_exit_text_mode(restore_text_mode), true);
 
 uint8_t* target_row(int y) { return g_target.pixels + static_cast<ptrdiff_t>(y) * g_target.width; }
 
@@ -134,11 +138,8 @@ void init_graphics(uint8_t* buffer, int16_t width, int16_t height, VideoType typ
     if (g_system_font)
         free_font(g_system_font);
     g_system_font = load_font("SYSTEM.VFN");
-    if (!g_system_font) {
-        std::printf("Error Loading Fonts");
-        std::fflush(stdout);
-        std::exit(1);
-    }
+    if (!g_system_font)
+        fatal_exit_with(EXIT_FAILED, false, "Error Loading Fonts");
     set_clip(0, 0, static_cast<int16_t>(width - 1), static_cast<int16_t>(height - 1));
 }
 

@@ -9,9 +9,24 @@ constexpr int MAP_SLOTS = 50;
 constexpr int MAP_TILE_TYPE_BYTES = 512;
 constexpr int MAP_OBJECT_RECORD_BYTES = 7;
 
-// Loads a VMP map into the slot: its tile numbers (row by row; owned by the caller, freed with free_map),
-// the tile type table into tile_types and as many of its object records as fit into objects. Gives
-// none when the file cannot be opened or the tile array cannot be had. A file of another format is fatal.
+// Why bytes gave no map: another format (an earlier VKT map, or no map at all), or fewer tile numbers
+// than its sizes ask for.
+enum class MapFault { none, other_format, short_tiles };
+
+struct MapRead {
+    uint16_t* tiles = nullptr;  // row by row; owned by the caller, freed with free_map; null when none
+    MapFault fault = MapFault::none;
+    uint16_t magic = 0;  // as stored, for the message about a map of another format
+};
+
+// Reads a VMP map into the slot: its tile numbers, the tile type table into tile_types and as many of its
+// object records as fit into objects; a table or record list the bytes end inside is filled as far as
+// they go. No tiles, and no fault, for a slot that does not exist, negative sizes or no memory.
+MapRead decode_map(int slot, std::span<const uint8_t> bytes, std::span<uint8_t, MAP_TILE_TYPE_BYTES> tile_types,
+                   std::span<uint8_t> objects);
+// The map file or member of that name, read as decode_map reads it; none when the file cannot be opened
+// or the bytes give no tiles. A map of another format ("Invalid map header: ...") or with its tile numbers
+// cut short ("Read Failed (MAP).") ends the show.
 uint16_t* load_map(int slot, const char* name, std::span<uint8_t, MAP_TILE_TYPE_BYTES> tile_types,
                    std::span<uint8_t> objects);
 void set_map_tile_size(int slot, int16_t tile_width, int16_t tile_height);

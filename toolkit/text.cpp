@@ -1,5 +1,6 @@
 #include "toolkit/text.h"
 
+#include "formats/le_bytes.h"
 #include "formats/library.h"
 #include "platform/clock.h"
 #include "toolkit/graphics.h"
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -29,7 +29,7 @@ TextState g_text;
 
 int16_t read_int16(const std::vector<uint8_t>& bytes, long long at)
 {
-    return static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8));
+    return static_cast<int16_t>(le16_at(&bytes[static_cast<size_t>(at)]));
 }
 
 bool in_font(const Font& font, long long at, long long size)
@@ -53,29 +53,36 @@ long long find_glyph(const Font& font, uint8_t code)
 
 }  // namespace
 
-Font* load_font(const char* name)
+Font* decode_font(std::span<const uint8_t> bytes)
 {
-    DataFile file = open_data_file(name);
-    if (!file)
-        return nullptr;
-    if (file.length() <= 0)
+    if (bytes.empty())
         return nullptr;
     auto* font = new (std::nothrow) Font;
     if (!font)
         return nullptr;
     try {
-        font->bytes.resize(static_cast<size_t>(file.length()));
+        font->bytes.assign(bytes.begin(), bytes.end());
     } catch (const std::bad_alloc&) {
         delete font;
         return nullptr;
     }
-    if (file.read(font->bytes.data(), font->bytes.size()) != font->bytes.size()) {
-        restore_text_mode();
-        std::printf("Read Failed.\n");
-        std::fflush(stdout);
-        std::exit(1);
-    }
     return font;
+}
+
+Font* load_font(const char* name)
+{
+    DataFile file = open_data_file(name);
+    if (!file || file.length() <= 0)
+        return nullptr;
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(file.length()));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (file.read(bytes.data(), bytes.size()) != bytes.size())
+        fatal_exit(true, "Read Failed.\n");
+    return decode_font(bytes);
 }
 
 void free_font(Font* font) { delete font; }

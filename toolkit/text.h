@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // A VFN font file held whole in memory, byte for byte.
@@ -15,6 +16,10 @@ enum TextMode : int16_t {
     TEXT_BOTH = 2,
 };
 
+// A font of the bytes (copied), or null when there are none or no memory for them.
+Font* decode_font(std::span<const uint8_t> bytes);
+// The font file or member of that name, or null when it cannot be opened or is empty. A file that gives
+// fewer bytes than it holds is fatal ("Read Failed.").
 Font* load_font(const char* name);
 void free_font(Font* font);
 Font* system_font();

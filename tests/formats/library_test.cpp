@@ -260,4 +260,28 @@ TEST_F(LibraryDeathTest, FatalPathsPrintTheirMessageAndExitWithOne)
                 ::testing::ExitedWithCode(1), "^Incorrect password\\[video 3\\]$");
 }
 
+// The device ends of the sound start-up come through the same exit with their own codes; a message is
+// written as given, never read as a format.
+TEST(FatalExitDeathTest, EndsWithTheMessageAsGivenAndTheCodeAsked)
+{
+    struct Case {
+        int exit_code;
+        bool restore_text;
+        const char* message;
+        int video;
+    };
+    const Case cases[] = {
+        {EXIT_DEVICE_FAILED, false, "Error starting playing.\n", 0},
+        {EXIT_FAILED, false, "Error loading sound driver.\n", 0},
+        {EXIT_FAILED, true, "Read Failed.\n", 3},
+        {EXIT_DEVICE_FAILED, false, "", 0},
+        {EXIT_FAILED, false, "100% %s %d", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT((watch_fatal_exit(), fatal_exit_with(c.exit_code, c.restore_text, c.message)),
+                    ::testing::ExitedWithCode(c.exit_code),
+                    "^" + literal(std::string(c.message) + "[video " + std::to_string(c.video) + "]") + "$")
+            << c.message;
+}
+
 }  // namespace

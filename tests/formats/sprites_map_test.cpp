@@ -250,6 +250,41 @@ TEST_F(MapTest, LookupWithoutTileSizeOrAfterFreeingFindsNothing)
     EXPECT_EQ(load(MAP_SLOTS, map_file(MAP_MAGIC, 4, 4, 0)), nullptr);
 }
 
+TEST_F(MapTest, BytesOfAnotherFormatOrCutShortGiveTheirFaultWithoutEndingTheProcess)
+{
+    struct Case {
+        std::vector<uint8_t> bytes;
+        MapFault fault;
+        uint16_t magic;
+    };
+    const Case cases[] = {
+        {map_file(MAP_MAGIC, 3, 1, 0), MapFault::none, MAP_MAGIC},
+        {map_file(0x230D, 2, 2, 0), MapFault::other_format, 0x230D},
+        {map_file(0xFFFF, 2, 2, 0), MapFault::other_format, 0xFFFF},
+        {{0x0F}, MapFault::other_format, 0x000F},  // the magic's second byte missing reads as 0
+        {map_file(MAP_MAGIC, 20, 20, 0, 1), MapFault::short_tiles, MAP_MAGIC},
+        {map_file(MAP_MAGIC, 2, 2, 0, 8), MapFault::short_tiles, MAP_MAGIC},
+    };
+    for (const Case& c : cases) {
+        const MapRead read = decode_map(3, c.bytes, tile_types, objects);
+        EXPECT_EQ(read.fault, c.fault) << c.magic;
+        EXPECT_EQ(read.magic, c.magic);
+        EXPECT_EQ(read.tiles != nullptr, c.fault == MapFault::none) << c.magic;
+        free_map(read.tiles);
+    }
+}
+
+TEST_F(MapTest, MapCutShortLeavesNoEarlierTilesUnderItsSizes)
+{
+    tiles = decode_map(5, map_file(MAP_MAGIC, 2, 2, 0), tile_types, objects).tiles;
+    ASSERT_TRUE(tiles);
+    set_map_tile_size(5, 1, 1);
+    EXPECT_EQ(get_map_tile(5, 1, 1), 101);
+    EXPECT_EQ(decode_map(5, map_file(MAP_MAGIC, 200, 200, 0, 1), tile_types, objects).fault, MapFault::short_tiles);
+    EXPECT_EQ(get_map_tile(5, 1, 1), -1);
+    EXPECT_EQ(get_map_tile(5, 150, 150), -1);
+}
+
 using MapDeathTest = MapTest;
 
 TEST_F(MapDeathTest, OtherFormatsAndShortTilesAreFatal)
