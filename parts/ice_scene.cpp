@@ -5,6 +5,7 @@
 #include "engine3d/scene.h"
 #include "parts/opening_part.h"
 #include "parts/show_seek.h"
+#include "platform/show_constants.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/random.h"
 #include "runtime/scenes.h"
@@ -25,7 +26,6 @@ constexpr float START_DISTANCE = 1000.0f;
 constexpr float CAMERA_RAISE = 600.0f;
 // Two turns of the camera in 1024 ticks.
 constexpr double ORBIT_DEGREES_PER_TICK = 0.703125;
-constexpr double PI_APPROX = 3.1415;
 
 IceState g_ice;
 
@@ -49,7 +49,7 @@ float random_speed()
 void orbit_camera(int n)
 {
     LoadedCamera& camera = scene3d().camera;
-    double angle = n * ORBIT_DEGREES_PER_TICK * PI_APPROX / 180.0;
+    double angle = n * ORBIT_DEGREES_PER_TICK * SHOW_PI / 180.0;
     double c = std::cos(angle), s = std::sin(angle);
     double dx = camera.position.x - camera.target.x;
     double dy = camera.position.y - camera.target.y;

@@ -8,6 +8,7 @@
 #include "formats/tables.h"
 #include "parts/cues.h"
 #include "platform/music.h"
+#include "platform/show_constants.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/scenes.h"
 #include "runtime/show.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr int16_t SCREEN_WIDTH = 320;
-constexpr int16_t SCREEN_HEIGHT = 200;
 constexpr int TITLE_OBJECTS = 4;
 
 // Title scene: each object flies in 342 units along -z in its own window while it turns nearly a full
@@ -52,9 +51,9 @@ constexpr uint8_t SKY_RED = 27;
 constexpr uint8_t SKY_GREEN = 40;
 constexpr uint8_t SKY_BLUE = 51;
 
-// The constants of the two sine tables are the part's own approximations of pi.
-constexpr double ANGLE_1280_STEP = 0.0015625 * 3.14153254234216;
-constexpr double ANGLE_360_STEP = (1.0 / 180.0) * 3.1415;
+// The two sine tables turn with the show's own approximations of pi (platform/show_constants.h).
+constexpr double ANGLE_1280_STEP = 0.0015625 * ANGLE_TABLE_PI;
+constexpr double ANGLE_360_STEP = (1.0 / 180.0) * SHOW_PI;
 constexpr int TABLE_AMPLITUDE = 256;
 constexpr int RECIPROCAL_NUMERATOR = 2024;
 

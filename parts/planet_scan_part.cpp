@@ -15,6 +15,7 @@
 #include "parts/landscape_scan.h"
 #include "parts/ship_scene.h"
 #include "parts/terminal_screens.h"
+#include "platform/show_constants.h"
 #include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/show.h"
@@ -129,9 +130,9 @@ void set_up_planet_scan_part()
         set_object_fill_mode(i, FILL_TEXTURE_GOURAUD);
     }
 
-    set_clip(0, 0, PLANET_SCREEN_WIDTH - 1, PLANET_SCREEN_HEIGHT - 1);
-    alloc_edge_tables(PLANET_SCREEN_HEIGHT);
-    p.work = new_block(PLANET_SCREEN_WIDTH, PLANET_SCREEN_HEIGHT);
+    set_clip(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
+    alloc_edge_tables(SCREEN_HEIGHT);
+    p.work = new_block(SCREEN_WIDTH, SCREEN_HEIGHT);
     set_two_sided(0);
 
     p.earth = load_gif("earth.gif", p.palette);

@@ -19,8 +19,6 @@
 #include "toolkit/palette.h"
 #include "toolkit/text.h"
 
-constexpr int16_t PLANET_SCREEN_WIDTH = 320;
-constexpr int16_t PLANET_SCREEN_HEIGHT = 200;
 constexpr const char* PLANET_SCAN_LIBRARY = "kestle.002";
 constexpr const char* SHADE_TABLE_FILE = "shade.dat";
 

@@ -7,6 +7,7 @@
 #include "formats/gif.h"
 #include "formats/library.h"
 #include "parts/cues.h"
+#include "platform/show_constants.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/scenes.h"
 #include "runtime/show.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 RoadPart road;
 std::array<int32_t, ROAD_ANGLES> road_cos;
@@ -25,12 +27,9 @@ std::array<int32_t, ROAD_ANGLES> road_sin;
 
 namespace {
 
-constexpr int16_t SCREEN_WIDTH = 320;
-constexpr int16_t SCREEN_HEIGHT = 200;
 constexpr int TABLE_AMPLITUDE = 65536;
-// Degrees to radians as the tables were built: a single-precision 1/180 and the part's own pi.
+// Degrees to radians as the tables were built: a single-precision 1/180 and the show's four-digit pi.
 constexpr float DEGREE_STEP = 0.0055555556f;
-constexpr double TABLE_PI = 3.1415;
 constexpr int GROUND_MAP_SLOT = 0;
 // The largest object-record area a map file can ask for: 65,535 records of 7 bytes.
 constexpr size_t MAP_OBJECT_BYTES = 65535u * MAP_OBJECT_RECORD_BYTES;
@@ -38,10 +37,9 @@ constexpr size_t MAP_OBJECT_BYTES = 65535u * MAP_OBJECT_RECORD_BYTES;
 // The camera circles its target at sin(stage_ticks x 0.002) degrees a tick; the wings beat with
 // sin(stage_ticks x 0.05) x 20.785 degrees.
 constexpr double SWING_RATE = 0.002;
-constexpr double SWING_PI = 3.1415;
 constexpr double WING_RATE = 0.05;
 constexpr double WING_AMPLITUDE = 20.785;
-constexpr double HEADING_DEGREES = 180.0 / 3.14159265358979323846;
+constexpr double HEADING_DEGREES = 180.0 / std::numbers::pi;
 
 constexpr int GULL_UV_BYTES = 6;
 
@@ -173,7 +171,7 @@ void swing_camera(float dx, float dy, int ticks)
 {
     Camera3D& camera = camera3d();
     const double degrees = std::sin(stage_ticks * SWING_RATE) * ticks;
-    const double a = degrees * SWING_PI / 180.0;
+    const double a = degrees * SHOW_PI / 180.0;
     const double c = std::cos(a), s = std::sin(a);
     camera.position.x = static_cast<float>(camera.target.x + dx * c - dy * s);
     camera.position.y = static_cast<float>(camera.target.y + dx * s + dy * c);
@@ -202,7 +200,7 @@ uint32_t ground_origin(float camera_coordinate, uint32_t base)
 void build_road_tables()
 {
     for (int i = 0; i < ROAD_ANGLES; ++i) {
-        const double radians = static_cast<double>(static_cast<float>(i) * DEGREE_STEP) * TABLE_PI;
+        const double radians = static_cast<double>(static_cast<float>(i) * DEGREE_STEP) * SHOW_PI;
         road_cos[i] = static_cast<int32_t>(std::cos(radians) * TABLE_AMPLITUDE);
         road_sin[i] = static_cast<int32_t>(std::sin(radians) * TABLE_AMPLITUDE);
     }

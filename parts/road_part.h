@@ -14,6 +14,7 @@
 
 #include "engine3d/scene.h"
 #include "parts/road_credits.h"
+#include "platform/show_constants.h"
 #include "toolkit/graphics.h"
 #include "toolkit/map.h"
 #include "toolkit/palette.h"
@@ -86,7 +87,7 @@ int load_gull_uv(int face_count);
 // ---- The credits ----
 
 
-constexpr int CREDITS_WIDTH = 320;
+constexpr int CREDITS_WIDTH = SCREEN_WIDTH;
 constexpr int CREDITS_HEIGHT = 100;
 constexpr int CREDITS_PHASE_LAST_STEP = 676;  // a phase lasts 677 steps, four a tick
 constexpr int CREDITS_STEPS_PER_TICK = 4;

@@ -7,6 +7,7 @@
 #include "parts/cues.h"
 #include "parts/opening_part.h"
 #include "platform/clock.h"
+#include "platform/show_constants.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/scenes.h"
 #include "runtime/show.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int SCREEN_W = 320, SCREEN_H = 200;
 
 // Rows of "yocheck.gif" drawn by the cue pictures 0-3.
 struct Band {
@@ -238,9 +238,9 @@ void draw_cue_picture(int number)
 {
     if (number < static_cast<int>(CHECK_BANDS.size())) {
         const Band band = CHECK_BANDS[number];
-        set_clip(0, band.top, SCREEN_W - 1, band.bottom);
+        set_clip(0, band.top, SCREEN_WIDTH - 1, band.bottom);
         put_block(0, 0, opening_pictures.yocheck, BLOCK_TRANSPARENT);
-        set_clip(0, 0, SCREEN_W - 1, SCREEN_H - 1);
+        set_clip(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
         return;
     }
     Block* work = work_block;
@@ -316,7 +316,7 @@ void trails_frame()
                          opening_pictures.mo, BLOCK_TRANSPARENT);
     render_scene(opening_vertices(), count);
     update_trails_scene();
-    copy_block_region(0, 0, SCREEN_W - 1, SCREEN_H - 1, work_block, 0, 0, nullptr);
+    copy_block_region(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, work_block, 0, 0, nullptr);
 }
 
 void run_trails_scene()

@@ -13,6 +13,7 @@
 #include "parts/opening_part.h"
 #include "parts/rubber_scene.h"
 #include "parts/trails_scene.h"
+#include "platform/show_constants.h"
 #include "runtime/show.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
@@ -30,9 +31,8 @@
 
 namespace {
 
-constexpr int16_t W = 320, H = 200;
 
-std::vector<uint8_t> g_screen(W * H);
+std::vector<uint8_t> g_screen(SCREEN_WIDTH * SCREEN_HEIGHT);
 
 bool has_members(std::initializer_list<const char*> names)
 {
@@ -76,9 +76,9 @@ bool load_opening_data()
         set_texture(1, p.yellow);
         set_texture(2, p.ice);
         build_opening_tables();
-        alloc_edge_tables(H);
+        alloc_edge_tables(SCREEN_HEIGHT);
         allocate_opening_vertices();
-        work_block = new_block(W, H);
+        work_block = new_block(SCREEN_WIDTH, SCREEN_HEIGHT);
         return true;
     }();
     return loaded;

@@ -18,6 +18,7 @@
 #include "toolkit/palette.h"
 
 #include <gtest/gtest.h>
+#include <numbers>
 #include <unistd.h>
 
 #include <cmath>
@@ -163,7 +164,7 @@ void expect_stage_follows_music(const std::vector<const ShowFrame*>& frames, int
 
 float angle_about(const Vec3& point, const Vec3& pivot)
 {
-    return std::atan2(point.y - pivot.y, point.x - pivot.x) * 180.0f / 3.14159265f;
+    return std::atan2(point.y - pivot.y, point.x - pivot.x) * 180.0f / std::numbers::pi_v<float>;
 }
 
 TEST(TitleScene, ObjectsFlyInOneAfterAnotherAndStopAtTheirClampPoints)

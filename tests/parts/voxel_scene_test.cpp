@@ -8,6 +8,7 @@
 #include "parts/voxel_scene.h"
 #include "platform/clock.h"
 #include "platform/music.h"
+#include "platform/show_constants.h"
 #include "runtime/show.h"
 #include "runtime/sound.h"
 #include "runtime/stages.h"
@@ -29,12 +30,11 @@
 
 namespace {
 
-constexpr int W = 320, H = 200;
 constexpr uint8_t GROUND = 7;
 
 std::vector<uint8_t> scan_out()
 {
-    std::vector<uint8_t> picture(W * H);
+    std::vector<uint8_t> picture(SCREEN_WIDTH * SCREEN_HEIGHT);
     VKTBASEScanOut(picture.data(), nullptr);
     return picture;
 }
@@ -43,8 +43,8 @@ std::vector<uint8_t> scan_out()
 std::vector<uint8_t> page_picture(int page)
 {
     const uint8_t* memory = screen_pixels() + page * VOXEL_PAGE_BYTES;
-    std::vector<uint8_t> picture(W * H);
-    for (int i = 0; i < W * H; ++i)
+    std::vector<uint8_t> picture(SCREEN_WIDTH * SCREEN_HEIGHT);
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
         picture[i] = memory[i / 4];
     return picture;
 }
@@ -64,13 +64,13 @@ protected:
     {
         std::filesystem::current_path(forged_data_dir());
         set_show_program(SHOW_FULLSCREEN);
-        init_graphics(nullptr, W, H, VIDEO_FULLSCREEN);
+        init_graphics(nullptr, SCREEN_WIDTH, SCREEN_HEIGHT, VIDEO_FULLSCREEN);
         build_opening_tables();
     }
 
     void SetUp() override
     {
-        VKTSYSTEMFSSetVGA(W, H);
+        VKTSYSTEMFSSetVGA(SCREEN_WIDTH, SCREEN_HEIGHT);
         reset_ticks();
         stage = 5;
         stage_ticks = 0;
@@ -315,7 +315,7 @@ void write_ppm(const std::filesystem::path& file, const std::vector<uint8_t>& pi
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr)
         return;
-    std::fprintf(out, "P6 %d %d 255\n", W, H);
+    std::fprintf(out, "P6 %d %d 255\n", SCREEN_WIDTH, SCREEN_HEIGHT);
     for (uint8_t p : picture)
         for (int k = 0; k < 3; ++k)
             std::fputc(colours[p * 3 + k] * 255 / 63, out);

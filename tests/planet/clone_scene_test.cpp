@@ -3,6 +3,7 @@
 #include "parts/clone_scene.h"
 #include "parts/opening_part.h"
 #include "engine3d/render.h"
+#include "platform/show_constants.h"
 
 #include <cmath>
 #include <set>
@@ -136,7 +137,7 @@ TEST_F(CloneSceneTest, TheCameraCarriesTheLightRoundTheFigureByTheTicks)
         int stage;
     };
     const Vec3 c = scene3d().camera.position;
-    const double quarter = 180 * 3.1415 / 360;  // stage_ticks 180
+    const double quarter = 180 * SHOW_PI / 360;  // stage_ticks 180
     const Step steps[] = {
         {0, 0, {c.x, c.y + 30, c.z + 35}, 0},
         {180, 0, {c.x, c.y + 30, c.z + 35}, 0},  // the ticks move the camera from the next frame

@@ -6,6 +6,7 @@
 #include "formats/library.h"
 #include "parts/road_part.h"
 #include "platform/clock.h"
+#include "platform/show_constants.h"
 #include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/show.h"
@@ -26,10 +27,9 @@
 
 namespace {
 
-constexpr int W = 320, H = 200;
 constexpr uint32_t GROUND_STEP = 13107200;  // 3.125 texels in 10.22 fixed point
 
-uint8_t g_screen[W * H];
+uint8_t g_screen[SCREEN_WIDTH * SCREEN_HEIGHT];
 Palette g_palette_on_show{};
 
 void capture_palette(int start, int end, const Palette& palette)
@@ -79,7 +79,7 @@ void start_program()
             ADD_FAILURE() << "no forged data at " << forged_data_dir();
         use_virtual_clock();
         create_frame_lock();
-        init_graphics(g_screen, W, H, VIDEO_WINDOWED);
+        init_graphics(g_screen, SCREEN_WIDTH, SCREEN_HEIGHT, VIDEO_WINDOWED);
         set_palette_hook(capture_palette);
         set_show_program(SHOW_WINDOWED);
         start_sound();

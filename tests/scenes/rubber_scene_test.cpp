@@ -136,8 +136,8 @@ TEST_F(RubberSceneTest, TheMeshNeverDrawsBelowItsRowsWhateverItsMotion)
         if (tick % 10 == 0) {
             clear_target(0);
             draw_mesh();
-            for (int y = RUBBER_BOTTOM + 1; y < H; ++y)
-                for (int x = 0; x < W; ++x)
+            for (int y = RUBBER_BOTTOM + 1; y < SCREEN_HEIGHT; ++y)
+                for (int x = 0; x < SCREEN_WIDTH; ++x)
                     ASSERT_EQ(work_at(x, y), 0) << "tick " << tick << " at " << x << "," << y;
         }
     }
@@ -273,7 +273,7 @@ TEST_F(RubberSceneTest, APictureThatDidNotLoadLeavesTheMeshUndrawn)
     opening_pictures.arn = nullptr;
     clear_target(9);
     draw_mesh();
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x)
             ASSERT_EQ(work_at(x, y), 9) << x << ", " << y;
 }
