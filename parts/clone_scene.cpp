@@ -4,8 +4,8 @@
 #include "engine3d/objects.h"
 #include "engine3d/render.h"
 #include "parts/cues.h"
-#include "parts/opening_part.h"
-#include "parts/planet_scan_part.h"
+#include "parts/opening_state.h"
+#include "parts/planet_scan_state.h"
 #include "parts/show_seek.h"
 #include "platform/clock.h"
 #include "platform/show_constants.h"
@@ -29,7 +29,7 @@ constexpr double QUARTER_TURN = 1.570758;
 constexpr double SWING_X = 45, SWING_Y = 10, SWING_Z = 35, RAISE_Y = 30;
 constexpr int VOLUME_STEP = 4;  // per tick, on the 255 scale
 
-Palette& clone_palette() { return palette_slots[CLONE_PALETTE_SLOT]; }
+Palette& clone_palette() { return opening_part().palette_slots[CLONE_PALETTE_SLOT]; }
 
 uint8_t ramp_component(int weight, int i, double highlight)
 {

@@ -4,7 +4,7 @@
 #include "engine3d/render.h"
 #include "engine3d/scene.h"
 #include "parts/cues.h"
-#include "parts/opening_part.h"
+#include "parts/opening_state.h"
 #include "parts/show_seek.h"
 #include "platform/show_constants.h"
 #include "runtime/frame_pacing.h"
@@ -23,7 +23,7 @@ constexpr double LIGHT_RADIUS = 250;
 
 FaceState g_face;
 
-Palette& flesh_palette() { return palette_slots[9]; }
+Palette& flesh_palette() { return opening_part().palette_slots[9]; }
 
 // The light circles the loaded camera position at 4 degrees a tick; the camera wanders around it.
 void place_camera_and_light(int k)
@@ -49,7 +49,7 @@ void set_up_face_scene()
         set_object_colour(i, 0);
         set_object_fill_mode(i, FILL_GOURAUD);
     }
-    set_clip(0, 0, 319, 199);
+    set_clip(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
     make_flesh_ramp();
     set_palette_range(0, 255, g_face.shown);
     set_light_scale(256);

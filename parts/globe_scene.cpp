@@ -4,7 +4,7 @@
 #include "engine3d/convert.h"
 #include "engine3d/objects.h"
 #include "engine3d/render.h"
-#include "parts/planet_scan_part.h"
+#include "parts/planet_scan_state.h"
 #include "platform/show_constants.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/random.h"

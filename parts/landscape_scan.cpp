@@ -4,7 +4,7 @@
 #include "engine3d/raster.h"
 #include "formats/pictures.h"
 #include "parts/cues.h"
-#include "parts/planet_scan_part.h"
+#include "parts/planet_scan_state.h"
 #include "parts/terminal_screens.h"
 #include "platform/show_constants.h"
 #include "runtime/scenes.h"

@@ -1,45 +1,40 @@
 // The opening part's shared state: palette slots, pictures, tables and the scene's vertex array.
-#include "parts/opening_part.h"
+#include "parts/opening_state.h"
 
 #include "engine3d/objects.h"
 #include "engine3d/render.h"
 #include "formats/gif.h"
 
-std::array<Palette, PALETTE_SLOTS> palette_slots{};
-Palette texture_palette{};
-OpeningPictures opening_pictures{};
-std::array<std::vector<uint8_t>, RUN_LENGTH_PICTURES> run_length_pictures;
-Block* shade_table_picture = nullptr;
+namespace {
 
-std::array<int, ANGLES_1280> sine_1280{};
-std::array<int, ANGLES_1280> cosine_1280{};
-std::array<int, ANGLES_360> sine_360{};
-std::array<int, ANGLES_360> cosine_360{};
-std::array<int, RECIPROCALS> reciprocal_1024{};
-std::array<int, ANGLES_1280> ray_step_x{};
-std::array<int, ANGLES_1280> ray_step_y{};
+OpeningPart g_part;
+OpeningTables g_tables;
+std::vector<Vertex3D> g_vertices;
 
-int zoom = 0;
-int zoom_speed = 1;
+}  // namespace
+
+OpeningPart& opening_part()
+{
+    return g_part;
+}
+
+OpeningTables& opening_tables()
+{
+    return g_tables;
+}
 
 void load_shade_table_picture(const char* name)
 {
-    shade_table_picture = load_gif(name, texture_palette);
-    set_shade_table(shade_table_picture != nullptr ? shade_table_picture->pixels() : nullptr);
+    g_part.shade_table_picture = load_gif(name, g_part.texture_palette);
+    set_shade_table(g_part.shade_table_picture != nullptr ? g_part.shade_table_picture->pixels() : nullptr);
 }
 
 void free_shade_table_picture()
 {
     set_shade_table(nullptr);
-    free_block(shade_table_picture);
-    shade_table_picture = nullptr;
+    free_block(g_part.shade_table_picture);
+    g_part.shade_table_picture = nullptr;
 }
-
-namespace {
-
-std::vector<Vertex3D> g_vertices;
-
-}  // namespace
 
 void allocate_opening_vertices()
 {

@@ -21,11 +21,11 @@
 #include <cstring>
 #include <numbers>
 
-RoadPart road;
-std::array<int32_t, ROAD_ANGLES> road_cos;
-std::array<int32_t, ROAD_ANGLES> road_sin;
-
 namespace {
+
+// The part's record and tables, handed out by road_part() and road_tables().
+RoadPart road;
+RoadTables g_tables;
 
 constexpr int TABLE_AMPLITUDE = 65536;
 // Degrees to radians as the tables were built: a single-precision 1/180 and the show's four-digit pi.
@@ -43,7 +43,6 @@ constexpr double HEADING_DEGREES = 180.0 / std::numbers::pi;
 
 constexpr int GULL_UV_BYTES = 6;
 
-bool windowed() { return show_program() == SHOW_WINDOWED; }
 
 int wrap_degrees(int degrees)
 {
@@ -197,12 +196,16 @@ uint32_t ground_origin(float camera_coordinate, uint32_t base)
 
 // ---- The ground ----
 
+RoadPart& road_part() { return road; }
+
+const RoadTables& road_tables() { return g_tables; }
+
 void build_road_tables()
 {
     for (int i = 0; i < ROAD_ANGLES; ++i) {
         const double radians = static_cast<double>(static_cast<float>(i) * DEGREE_STEP) * SHOW_PI;
-        road_cos[i] = static_cast<int32_t>(std::cos(radians) * TABLE_AMPLITUDE);
-        road_sin[i] = static_cast<int32_t>(std::sin(radians) * TABLE_AMPLITUDE);
+        g_tables.cos[i] = static_cast<int32_t>(std::cos(radians) * TABLE_AMPLITUDE);
+        g_tables.sin[i] = static_cast<int32_t>(std::sin(radians) * TABLE_AMPLITUDE);
     }
 }
 
@@ -225,10 +228,10 @@ uint32_t floor_distance(const FloorGeometry& floor, int row_index)
 FloorSpan floor_span(const FloorGeometry& floor, int row_index, uint32_t u, uint32_t v, FloorAngles angles)
 {
     const uint32_t d = floor_distance(floor, row_index);
-    const uint32_t left_u = u - ground_offset(road_cos[angles.left], d);
-    const uint32_t left_v = v - ground_offset(road_sin[angles.left], d);
-    const uint32_t right_u = u - ground_offset(road_cos[angles.right], d);
-    const uint32_t right_v = v - ground_offset(road_sin[angles.right], d);
+    const uint32_t left_u = u - ground_offset(g_tables.cos[angles.left], d);
+    const uint32_t left_v = v - ground_offset(g_tables.sin[angles.left], d);
+    const uint32_t right_u = u - ground_offset(g_tables.cos[angles.right], d);
+    const uint32_t right_v = v - ground_offset(g_tables.sin[angles.right], d);
     const int32_t divisor = std::max(floor.width_divisor, 1);
     return {left_u, left_v, static_cast<int32_t>(right_u - left_u) / divisor,
             static_cast<int32_t>(right_v - left_v) / divisor};
@@ -379,8 +382,8 @@ void update_road_part()
 
 void draw_road_frame()
 {
-    road.base_u -= static_cast<uint32_t>(road_cos[0] * GROUND_SPEED);
-    road.base_v -= static_cast<uint32_t>(road_sin[0] * GROUND_SPEED);
+    road.base_u -= static_cast<uint32_t>(g_tables.cos[0] * GROUND_SPEED);
+    road.base_v -= static_cast<uint32_t>(g_tables.sin[0] * GROUND_SPEED);
     update_road_part();
     set_clip(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
     put_block(0, 0, road.credits.overlay, BLOCK_TRANSPARENT);

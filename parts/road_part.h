@@ -33,8 +33,11 @@ void tear_down_road_part();  // frees everything the set-up made
 
 constexpr int ROAD_ANGLES = 360;
 // Entry i: cos (or sin) of i degrees x 65536, truncated toward zero.
-extern std::array<int32_t, ROAD_ANGLES> road_cos;
-extern std::array<int32_t, ROAD_ANGLES> road_sin;
+struct RoadTables {
+    std::array<int32_t, ROAD_ANGLES> cos{};
+    std::array<int32_t, ROAD_ANGLES> sin{};
+};
+const RoadTables& road_tables();
 void build_road_tables();
 
 // The ground texture is 1024 x 1024 texels; ground coordinates are unsigned 10.22 fixed point, so the top
@@ -169,7 +172,7 @@ struct RoadPart {
     int32_t fade_level = FADE_START_LEVEL;
     int fade_ticks = 0;
 };
-extern RoadPart road;
+RoadPart& road_part();
 
 // Restores objects 0 and 1 from their saved copies.
 void restore_gull_halves();

@@ -6,7 +6,7 @@
 #include "engine3d/render.h"
 #include "formats/gif.h"
 #include "parts/cues.h"
-#include "parts/planet_scan_part.h"
+#include "parts/planet_scan_state.h"
 #include "parts/show_seek.h"
 #include "platform/show_constants.h"
 #include "runtime/frame_lock.h"

@@ -354,7 +354,7 @@ void play_show(uint64_t start_ms)
 {
     Seeking& s = seeking();
     const int start_part = show_start_part();
-    if (show_program() == SHOW_WINDOWED && palette_hook() != seek_palette_hook) {
+    if (windowed() && palette_hook() != seek_palette_hook) {
         s.forward_palette = palette_hook();
         set_palette_hook(seek_palette_hook);
     }

@@ -13,6 +13,7 @@
 #include "parts/globe_scene.h"
 #include "parts/landscape_scan.h"
 #include "parts/planet_scan_part.h"
+#include "parts/planet_scan_state.h"
 #include "parts/ship_scene.h"
 #include "platform/show_constants.h"
 #include "runtime/stages.h"

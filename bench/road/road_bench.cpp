@@ -62,7 +62,7 @@ void BM_RoadFrame(benchmark::State& state)
     }
     for (auto _ : state) {
         post_tick();
-        road.credits.last_pair_gone = false;
+        road_part().credits.last_pair_gone = false;
         draw_road_frame();
         benchmark::ClobberMemory();
     }
@@ -77,6 +77,7 @@ void BM_RoadFloor(benchmark::State& state)
         state.SkipWithError("no forged data");
         return;
     }
+    const RoadPart& road = road_part();
     set_draw_target(road.frame);
     int heading = 0;
     for (auto _ : state) {

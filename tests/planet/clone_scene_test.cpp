@@ -1,7 +1,7 @@
 #include "planet_fixture.h"
 
 #include "parts/clone_scene.h"
-#include "parts/opening_part.h"
+#include "parts/opening_state.h"
 #include "engine3d/render.h"
 #include "platform/show_constants.h"
 
@@ -182,8 +182,8 @@ TEST_F(CloneSceneTest, VolumeFallsFourUnitsOf255ATickWithThePicture)
 TEST_F(CloneSceneTest, MissionCompleteWaits200TicksThenFadesToBlackIn64)
 {
     VirtualTicks ticks;
-    palette_slots[9].fill(40);
-    set_palette_range(0, 255, palette_slots[9]);
+    opening_part().palette_slots[9].fill(40);
+    set_palette_range(0, 255, opening_part().palette_slots[9]);
     const uint64_t start = clock_now_ms();
     end_clone_scene();
     const uint64_t elapsed = clock_now_ms() - start;

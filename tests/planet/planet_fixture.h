@@ -7,7 +7,7 @@
 #include "engine3d/raster.h"
 #include "engine3d/scene.h"
 #include "formats/library.h"
-#include "parts/planet_scan_part.h"
+#include "parts/planet_scan_state.h"
 #include "platform/clock.h"
 #include "platform/show_constants.h"
 #include "runtime/show.h"

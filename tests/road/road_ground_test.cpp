@@ -31,8 +31,8 @@ TEST_F(RoadGround, AngleTablesTruncateTowardZeroWithThePartsOwnPi)
         {0, 65536, 0}, {90, 3, 65535}, {180, -65535, 6}, {270, -9, -65535}, {30, 56756, 32767}, {359, 65525, -1155},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(road_cos[c.degrees], c.cos) << c.degrees;
-        EXPECT_EQ(road_sin[c.degrees], c.sin) << c.degrees;
+        EXPECT_EQ(road_tables().cos[c.degrees], c.cos) << c.degrees;
+        EXPECT_EQ(road_tables().sin[c.degrees], c.sin) << c.degrees;
     }
 }
 

@@ -6,7 +6,7 @@
 #include "engine3d/objects.h"
 #include "engine3d/raster.h"
 #include "engine3d/scene.h"
-#include "parts/opening_part.h"
+#include "parts/opening_state.h"
 #include "platform/show_constants.h"
 #include "runtime/show.h"
 #include "runtime/stages.h"

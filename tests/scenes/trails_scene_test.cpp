@@ -35,11 +35,11 @@ protected:
         stage = 7;
         stage_ticks = 0;
         checks_ = filled_block(SCREEN_WIDTH, SCREEN_HEIGHT, 9);
-        opening_pictures.yocheck = checks_.get();
-        for (auto& picture : run_length_pictures)
+        opening_part().pictures.yocheck = checks_.get();
+        for (auto& picture : opening_part().run_length_pictures)
             picture.clear();
     }
-    void TearDown() override { opening_pictures.yocheck = nullptr; }
+    void TearDown() override { opening_part().pictures.yocheck = nullptr; }
 
     int rows_of(uint8_t colour)
     {
@@ -106,8 +106,8 @@ TEST_F(TrailsSceneTest, RunLengthPicturesFillTheirRunsAndSkipColourZero)
 
 TEST_F(TrailsSceneTest, CuePicturesDrawTheirBandOrTheirRunLengthPictures)
 {
-    run_length_pictures[1] = run_length({{320, 6}});            // "mit2.cmp": row 0
-    run_length_pictures[4] = run_length({{640, 0}, {320, 7}});  // "t3.cmp": row 2
+    opening_part().run_length_pictures[1] = run_length({{320, 6}});            // "mit2.cmp": row 0
+    opening_part().run_length_pictures[4] = run_length({{640, 0}, {320, 7}});  // "t3.cmp": row 2
     struct Case {
         int number;
         int top, bottom;  // rows of colour 9

@@ -7,6 +7,7 @@
 #include "parts/face_scene.h"
 #include "parts/ice_scene.h"
 #include "parts/opening_part.h"
+#include "parts/opening_state.h"
 #include "parts/rubber_scene.h"
 #include "parts/trails_scene.h"
 #include "platform/clock.h"
@@ -144,7 +145,7 @@ int heard_song_position()
 
 bool crush_strip_on_screen()
 {
-    const Block* strip = opening_pictures.crush;
+    const Block* strip = opening_part().pictures.crush;
     for (int y = 0; y < SCREEN_HEIGHT - (RUBBER_BOTTOM + 1); ++y)
         if (std::memcmp(g_screen + (RUBBER_BOTTOM + 1 + y) * SCREEN_WIDTH, strip->pixels() + y * strip->width, SCREEN_WIDTH) != 0)
             return false;
@@ -159,13 +160,13 @@ bool cue_on_screen(int picture)
     if (picture < 4) {
         static constexpr int tops[] = {8, 56, 103, 150}, bottoms[] = {56, 103, 150, 199};
         for (int y = tops[picture]; y <= bottoms[picture]; ++y)
-            std::memcpy(&drawn[y * SCREEN_WIDTH], opening_pictures.yocheck->pixels() + y * SCREEN_WIDTH, SCREEN_WIDTH);
+            std::memcpy(&drawn[y * SCREEN_WIDTH], opening_part().pictures.yocheck->pixels() + y * SCREEN_WIDTH, SCREEN_WIDTH);
     } else {
         static constexpr int first[] = {0, 1, 5, 2, 3, 4, 3, 4, 6, 7, 8};
         static constexpr int second[] = {-1, -1, -1, -1, -1, -1, 0, 1, -1, -1, -1};
-        draw_run_length_picture(run_length_pictures[first[picture - 4]], drawn);
+        draw_run_length_picture(opening_part().run_length_pictures[first[picture - 4]], drawn);
         if (second[picture - 4] >= 0)
-            draw_run_length_picture(run_length_pictures[second[picture - 4]], drawn);
+            draw_run_length_picture(opening_part().run_length_pictures[second[picture - 4]], drawn);
     }
     for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
         if (drawn[i] != UNSET && g_screen[i] != drawn[i])
@@ -220,11 +221,11 @@ const ShowRun& show_run()
 
         r.part_start = clock_now_ms();
         set_up_opening_part();
-        r.crush_colours = palette_slots[4];
+        r.crush_colours = opening_part().palette_slots[4];
         for (int k = 0; k < RUBBER_LIGHTS; ++k)
             set_rgb(128 + 2 * k, 0, 0, 0, r.crush_colours);
-        r.band_colours = palette_slots[7];
-        r.ice_colours = palette_slots[8];
+        r.band_colours = opening_part().palette_slots[7];
+        r.ice_colours = opening_part().palette_slots[8];
         run_title_scene();
         change_to_logo_scene();
         run_logo_scene();
@@ -251,7 +252,7 @@ const ShowRun& show_run()
         run_rubber_picture_scene();
         g_scene = Scene::trails;
         run_trails_scene();
-        r.grey_colours = palette_slots[7];
+        r.grey_colours = opening_part().palette_slots[7];
         g_scene = Scene::ice;
         run_ice_scene();
         g_scene = Scene::face;
@@ -261,10 +262,10 @@ const ShowRun& show_run()
         });
         run_face_scene();
         unfollow_virtual_clock(watcher);
-        r.flesh_after = palette_slots[9];
+        r.flesh_after = opening_part().palette_slots[9];
         make_flesh_ramp();
-        r.flesh_colours = palette_slots[9];
-        palette_slots[9] = r.flesh_after;
+        r.flesh_colours = opening_part().palette_slots[9];
+        opening_part().palette_slots[9] = r.flesh_after;
         set_frame_observer({});
         stop_sound();
         std::filesystem::current_path("/");
