@@ -57,11 +57,6 @@ constexpr uint8_t SKY_RED = 27;
 constexpr uint8_t SKY_GREEN = 40;
 constexpr uint8_t SKY_BLUE = 51;
 
-// The two sine tables turn with the show's own approximations of pi (platform/show_constants.h).
-constexpr double ANGLE_1280_STEP = 0.0015625 * ANGLE_TABLE_PI;
-constexpr double ANGLE_360_STEP = (1.0 / 180.0) * SHOW_PI;
-constexpr int TABLE_AMPLITUDE = 256;
-constexpr int RECIPROCAL_NUMERATOR = 2024;
 
 // The colour table of "voxel.lzw", which is never shown.
 Palette g_voxel_palette{};
@@ -94,32 +89,10 @@ void load_pictures()
 
 void load_run_length_pictures()
 {
+    std::array<std::vector<uint8_t>, RUN_LENGTH_PICTURES>& pictures = opening_part().run_length_pictures;
     for (int i = 0; i < RUN_LENGTH_PICTURES; ++i)
-        opening_part().run_length_pictures[i] = load_member(RUN_LENGTH_PICTURE_NAMES[i]).value_or(std::vector<uint8_t>{});
+        pictures[i] = load_member(RUN_LENGTH_PICTURE_NAMES[i]).value_or(std::vector<uint8_t>{});
 }
-
-}  // namespace
-
-void build_opening_tables()
-{
-    OpeningTables& t = opening_tables();
-    for (int i = 0; i < ANGLES_1280; ++i) {
-        t.sine_1280[i] = static_cast<int>(TABLE_AMPLITUDE * std::sin(i * ANGLE_1280_STEP));
-        t.cosine_1280[i] = static_cast<int>(TABLE_AMPLITUDE * std::cos(i * ANGLE_1280_STEP));
-    }
-    for (int k = 0; k < RECIPROCALS; ++k)
-        t.reciprocal_1024[k] = RECIPROCAL_NUMERATOR / (k + 1);
-    for (int a = 0; a < ANGLES_1280; ++a) {
-        t.ray_step_x[a] = t.cosine_1280[a] * (VOXEL_FAR - VOXEL_NEAR) / VOXEL_STEPS;
-        t.ray_step_y[a] = t.sine_1280[a] * (VOXEL_FAR - VOXEL_NEAR) / VOXEL_STEPS;
-    }
-    for (int i = 0; i < ANGLES_360; ++i) {
-        t.sine_360[i] = static_cast<int>(TABLE_AMPLITUDE * std::sin(i * ANGLE_360_STEP));
-        t.cosine_360[i] = static_cast<int>(TABLE_AMPLITUDE * std::cos(i * ANGLE_360_STEP));
-    }
-}
-
-namespace {
 
 Object3D& object(int index) { return scene3d().objects[index]; }
 

@@ -4,8 +4,17 @@
 #include "engine3d/objects.h"
 #include "engine3d/render.h"
 #include "formats/gif.h"
+#include "platform/show_constants.h"
+
+#include <cmath>
 
 namespace {
+
+// The two sine tables turn with the show's own approximations of pi (platform/show_constants.h).
+constexpr double ANGLE_1280_STEP = 0.0015625 * ANGLE_TABLE_PI;
+constexpr double ANGLE_360_STEP = (1.0 / 180.0) * SHOW_PI;
+constexpr int TABLE_AMPLITUDE = 256;
+constexpr int RECIPROCAL_NUMERATOR = 2024;
 
 OpeningPart g_part;
 OpeningTables g_tables;
@@ -67,3 +76,21 @@ void turn_opening_object(int index, float ax, float ay, float az)
     rotate_object(o, opening_vertices(), ax, ay, az, o.position.x, o.position.y, o.position.z);
 }
 
+void build_opening_tables()
+{
+    OpeningTables& t = opening_tables();
+    for (int i = 0; i < ANGLES_1280; ++i) {
+        t.sine_1280[i] = static_cast<int>(TABLE_AMPLITUDE * std::sin(i * ANGLE_1280_STEP));
+        t.cosine_1280[i] = static_cast<int>(TABLE_AMPLITUDE * std::cos(i * ANGLE_1280_STEP));
+    }
+    for (int k = 0; k < RECIPROCALS; ++k)
+        t.reciprocal_1024[k] = RECIPROCAL_NUMERATOR / (k + 1);
+    for (int a = 0; a < ANGLES_1280; ++a) {
+        t.ray_step_x[a] = t.cosine_1280[a] * (VOXEL_FAR - VOXEL_NEAR) / VOXEL_STEPS;
+        t.ray_step_y[a] = t.sine_1280[a] * (VOXEL_FAR - VOXEL_NEAR) / VOXEL_STEPS;
+    }
+    for (int i = 0; i < ANGLES_360; ++i) {
+        t.sine_360[i] = static_cast<int>(TABLE_AMPLITUDE * std::sin(i * ANGLE_360_STEP));
+        t.cosine_360[i] = static_cast<int>(TABLE_AMPLITUDE * std::cos(i * ANGLE_360_STEP));
+    }
+}

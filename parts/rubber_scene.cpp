@@ -2,7 +2,7 @@
 
 #include "parts/cues.h"
 #include "parts/opening_state.h"
-#include "parts/show_seek.h"
+#include "runtime/fast_forward.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/random.h"
 #include "runtime/scenes.h"
