@@ -7,6 +7,7 @@
 #include "engine3d/convert.h"
 #include "engine3d/rotation.h"
 #include "formats/library.h"
+#include "platform/show_constants.h"
 #include "toolkit/graphics.h"
 
 namespace {
@@ -49,8 +50,8 @@ void update_camera()
     c.right = {float(dy / horizontal), float(-dx / horizontal)};
     c.down = {float(dx * dz / (distance * horizontal)), float(dy * dz / (distance * horizontal)),
               float(-horizontal / distance)};
-    // 3.1415 stands for pi here, as the show's scenes were tuned with it.
-    c.focal = static_cast<float>(100.0 / std::sin(c.fov * (1.0 / 180) * 3.1415 * 0.5));
+    // The show's four-digit pi, as its scenes were tuned with it.
+    c.focal = static_cast<float>(100.0 / std::sin(c.fov * (1.0 / 180) * SHOW_PI * 0.5));
 }
 
 void project_object(const Object3D& object, int32_t& count, std::span<Vertex3D> vertices)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 
 struct Rotation {
     double sin_x, cos_x, sin_y, cos_y, sin_z, cos_z;
@@ -28,5 +29,5 @@ struct Rotation {
         z = static_cast<float>(z3 + pz);
     }
 
-    static constexpr double PI = 3.141592653589793;
+    static constexpr double PI = std::numbers::pi;
 };

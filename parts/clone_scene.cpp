@@ -4,10 +4,11 @@
 #include "engine3d/objects.h"
 #include "engine3d/render.h"
 #include "parts/cues.h"
-#include "parts/opening_part.h"
-#include "parts/planet_scan_part.h"
-#include "parts/show_seek.h"
+#include "parts/opening_state.h"
+#include "parts/planet_scan_state.h"
 #include "platform/clock.h"
+#include "platform/show_constants.h"
+#include "runtime/fast_forward.h"
 #include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/scenes.h"
@@ -23,13 +24,12 @@
 namespace {
 
 constexpr int CLONE_PALETTE_SLOT = 9;
-constexpr double PI_APPROX = 3.1415;
 constexpr double QUARTER_TURN = 1.570758;
 // The camera's swing about the loaded position: one turn in 720 ticks.
 constexpr double SWING_X = 45, SWING_Y = 10, SWING_Z = 35, RAISE_Y = 30;
 constexpr int VOLUME_STEP = 4;  // per tick, on the 255 scale
 
-Palette& clone_palette() { return palette_slots[CLONE_PALETTE_SLOT]; }
+Palette& clone_palette() { return opening_part().palette_slots[CLONE_PALETTE_SLOT]; }
 
 uint8_t ramp_component(int weight, int i, double highlight)
 {
@@ -69,7 +69,7 @@ void set_up_clone_scene()
         set_object_colour(i, 0);
         set_object_fill_mode(i, FILL_GOURAUD);
     }
-    set_clip(0, 0, PLANET_SCREEN_WIDTH - 1, PLANET_SCREEN_HEIGHT - 1);
+    set_clip(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
     build_clone_palette(clone_palette());
     set_palette_range(0, 255, clone_palette());
     set_two_sided(0);
@@ -86,7 +86,7 @@ void advance_clone_scene(int ticks, int song)
 {
     if (song > CLONE_END_AFTER)
         stage = 1;
-    const double theta = stage_ticks * PI_APPROX * (1.0 / 360);
+    const double theta = stage_ticks * SHOW_PI * (1.0 / 360);
     const Vec3& c = scene3d().camera.position;
     const float x = static_cast<float>(c.x + SWING_X * std::sin(theta));
     const float y = static_cast<float>(c.y + RAISE_Y + SWING_Y * std::sin(theta));

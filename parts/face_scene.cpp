@@ -4,8 +4,9 @@
 #include "engine3d/render.h"
 #include "engine3d/scene.h"
 #include "parts/cues.h"
-#include "parts/opening_part.h"
-#include "parts/show_seek.h"
+#include "parts/opening_state.h"
+#include "platform/show_constants.h"
+#include "runtime/fast_forward.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/scenes.h"
 #include "runtime/show.h"
@@ -18,24 +19,23 @@
 
 namespace {
 
-constexpr double PI_APPROX = 3.1415;
 constexpr double LIGHT_RADIUS = 250;
 
 FaceState g_face;
 
-Palette& flesh_palette() { return palette_slots[9]; }
+Palette& flesh_palette() { return opening_part().palette_slots[9]; }
 
 // The light circles the loaded camera position at 4 degrees a tick; the camera wanders around it.
 void place_camera_and_light(int k)
 {
     const Vec3 p = scene3d().camera.position;
     const double x0 = p.x, y0 = p.y, z0 = p.z;
-    set_light(static_cast<float>(x0 + LIGHT_RADIUS * std::cos(k * PI_APPROX / 45)), static_cast<float>(y0),
-              static_cast<float>(z0 + LIGHT_RADIUS * std::sin(k * PI_APPROX / 45)));
-    const double s = std::sin(k * PI_APPROX / 180);
-    set_camera_position(static_cast<float>(x0 + 90 * s + 95 * std::cos(k * PI_APPROX / 135)),
+    set_light(static_cast<float>(x0 + LIGHT_RADIUS * std::cos(k * SHOW_PI / 45)), static_cast<float>(y0),
+              static_cast<float>(z0 + LIGHT_RADIUS * std::sin(k * SHOW_PI / 45)));
+    const double s = std::sin(k * SHOW_PI / 180);
+    set_camera_position(static_cast<float>(x0 + 90 * s + 95 * std::cos(k * SHOW_PI / 135)),
                         static_cast<float>(y0 + 20 * s + 50),
-                        static_cast<float>(z0 + 25 * (std::cos(k * PI_APPROX / 180) + std::sin(k * PI_APPROX / 90))));
+                        static_cast<float>(z0 + 25 * (std::cos(k * SHOW_PI / 180) + std::sin(k * SHOW_PI / 90))));
     update_camera();
 }
 
@@ -49,7 +49,7 @@ void set_up_face_scene()
         set_object_colour(i, 0);
         set_object_fill_mode(i, FILL_GOURAUD);
     }
-    set_clip(0, 0, 319, 199);
+    set_clip(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
     make_flesh_ramp();
     set_palette_range(0, 255, g_face.shown);
     set_light_scale(256);

@@ -4,7 +4,8 @@
 #include "engine3d/convert.h"
 #include "engine3d/objects.h"
 #include "engine3d/render.h"
-#include "parts/planet_scan_part.h"
+#include "parts/planet_scan_state.h"
+#include "platform/show_constants.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/random.h"
 #include "runtime/scenes.h"
@@ -19,7 +20,6 @@ namespace {
 
 std::array<StarPoint, STAR_POINTS> g_stars{};
 
-constexpr double PI_APPROX = 3.1415;
 constexpr float STAR_RADIUS = 80000.0f;
 constexpr float STAR_NORMAL_SCALE = 1.25e-5f;
 // The Earth's point, in radians as the scene was laid out.
@@ -35,7 +35,7 @@ constexpr int FADE_FROM_TICK = 2100;  // the last 90 ticks of the rise fade to b
 void turn_camera(float Vec3::*p, float Vec3::*q, int n, double k)
 {
     LoadedCamera& camera = scene3d().camera;
-    const double angle = n * k * PI_APPROX / 180.0;
+    const double angle = n * k * SHOW_PI / 180.0;
     const double c = std::cos(angle), s = std::sin(angle);
     const double dp = camera.position.*p - camera.target.*p;
     const double dq = camera.position.*q - camera.target.*q;
@@ -79,8 +79,8 @@ bool project_star(const StarPoint& point, int& x, int& y)
         return false;
     const float across = vx * c.right.x + vy * c.right.y;
     const float down = vx * c.down.x + vy * c.down.y + vz * c.down.z;
-    x = truncate_to_int(double(across * c.focal / depth) + 0.5 * PLANET_SCREEN_WIDTH);
-    y = truncate_to_int(double(down * c.focal / depth) + 0.5 * PLANET_SCREEN_HEIGHT);
+    x = truncate_to_int(double(across * c.focal / depth) + 0.5 * SCREEN_WIDTH);
+    y = truncate_to_int(double(down * c.focal / depth) + 0.5 * SCREEN_HEIGHT);
     constexpr int LIMIT = 16000;
     return x > -LIMIT && x < LIMIT && y > -LIMIT && y < LIMIT;
 }
@@ -99,8 +99,8 @@ void place_stars()
     for (int i = 0; i < EARTH_POINT; ++i) {
         const int first = random_integer();
         const int second = random_integer();
-        const double a = (first % 360) * PI_APPROX / 180.0;
-        const double b = (second % 360) * PI_APPROX / 180.0;
+        const double a = (first % 360) * SHOW_PI / 180.0;
+        const double b = (second % 360) * SHOW_PI / 180.0;
         place(g_stars[i], STAR_RADIUS * std::cos(a) * std::cos(b), STAR_RADIUS * std::sin(a) * std::cos(b),
               STAR_RADIUS * std::sin(b));
     }

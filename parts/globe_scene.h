@@ -30,3 +30,5 @@ void update_globe_scene();
 void advance_globe_scene(int ticks);
 // One frame: updated, drawn into the part's work block, copied to the screen.
 void globe_frame();
+// The scene: stage 0 until 1.
+void run_globe_scene();

@@ -3,8 +3,9 @@
 #include "engine3d/objects.h"
 #include "engine3d/render.h"
 #include "engine3d/scene.h"
-#include "parts/opening_part.h"
-#include "parts/show_seek.h"
+#include "parts/opening_state.h"
+#include "platform/show_constants.h"
+#include "runtime/fast_forward.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/random.h"
 #include "runtime/scenes.h"
@@ -25,11 +26,10 @@ constexpr float START_DISTANCE = 1000.0f;
 constexpr float CAMERA_RAISE = 600.0f;
 // Two turns of the camera in 1024 ticks.
 constexpr double ORBIT_DEGREES_PER_TICK = 0.703125;
-constexpr double PI_APPROX = 3.1415;
 
 IceState g_ice;
 
-Palette& ice_palette() { return palette_slots[8]; }
+Palette& ice_palette() { return opening_part().palette_slots[8]; }
 
 // Texture coordinates seen along the diagonal of the shape: turned to face it, mapped, turned back.
 void map_diagonally(int index)
@@ -49,7 +49,7 @@ float random_speed()
 void orbit_camera(int n)
 {
     LoadedCamera& camera = scene3d().camera;
-    double angle = n * ORBIT_DEGREES_PER_TICK * PI_APPROX / 180.0;
+    double angle = n * ORBIT_DEGREES_PER_TICK * SHOW_PI / 180.0;
     double c = std::cos(angle), s = std::sin(angle);
     double dx = camera.position.x - camera.target.x;
     double dy = camera.position.y - camera.target.y;
@@ -62,23 +62,79 @@ void raise_camera(float dy)
     scene3d().camera.position.y += dy;
 }
 
-// One stage of the timeline: runs while stage_ticks is below `end` (up to the clamp point end + 1); the
-// first pass that finds it at its end moves stage on without taking ticks.
-template <class Effect, class Then>
-void stage_block(StagePass& pass, int end, Effect&& effect, Then&& then)
+// The ten small shapes fly in one after another, one stage each.
+void fly_in_small(int n)
 {
-    if (stage_ticks < end) {
-        int n = std::min(pass.ticks, end + 1 - stage_ticks);
-        effect(n);
-        stage_ticks += n;
-        pass.ticks -= n;
-        pass.busy = true;
-    } else {
-        ++stage;
-        stage_ticks = 0;
-        then();
+    IceState& s = g_ice;
+    move_opening_object(s.flying, -10.0f * n);
+    turn_opening_object(s.flying, -0.5f * s.speeds[s.flying].x * n, 0, 0);
+}
+
+void next_small() { ++g_ice.flying; }
+
+void drift_small(int n)
+{
+    for (int i = 0; i < ICE_SMALL_SHAPES; ++i) {
+        const IceSpeeds& v = g_ice.speeds[i];
+        move_opening_object(i, 2.7f * n);
+        turn_opening_object(i, v.x * 0.05f * n, v.y * 0.05f * n, v.z * 0.05f * n);
     }
 }
+
+void fly_large(int n)
+{
+    move_opening_object(LARGE_FIRST, -10.0f * n);
+    move_opening_object(LARGE_LAST, -10.0f * n);
+}
+
+void spin_large_rising(int n)
+{
+    turn_opening_object(LARGE_FIRST, 2.0f * n, 2.0f * n, 2.0f * n);
+    turn_opening_object(LARGE_LAST, -2.0f * n, -4.0f * n, 1.0f * n);
+    raise_camera(3.0f * n);
+}
+
+void spin_large(int n)
+{
+    turn_opening_object(LARGE_FIRST, 1.0f * n, 1.0f * n, 1.0f * n);
+    turn_opening_object(LARGE_LAST, 0.5f * n, -3.0f * n, 1.0f * n);
+}
+
+void spin_large_sinking(int n)
+{
+    spin_large(n);
+    raise_camera(-3.0f * n);
+}
+
+void fly_out_fading(int n)
+{
+    fly_large(n);
+    // Once a pass, not once a tick: a slow frame rate leaves the palette brighter at the end.
+    if (stage_ticks > 12) {
+        fade_step_down(0, 255, ice_palette());
+        set_palette_range(0, 255, ice_palette());
+    }
+}
+
+// The scene's timeline: each row runs in stages first..last for `end` ticks (stage_block), then hands
+// over to the next stage, whose row runs in the same pass.
+struct IceStage {
+    int first, last;
+    int end;
+    void (*effect)(int n);
+    void (*at_end)();  // when the stage moves on; may be null
+};
+
+constexpr std::array<IceStage, 8> ICE_TIMELINE = {{
+    {ICE_FIRST_STAGE, ICE_FIRST_STAGE + ICE_SMALL_SHAPES - 1, 100, fly_in_small, next_small},
+    {22, 22, 1024, orbit_camera, nullptr},  // two turns of the camera
+    {23, 23, 312, drift_small, nullptr},
+    {24, 24, 100, fly_large, nullptr},
+    {25, 25, 288, spin_large_rising, nullptr},
+    {26, 26, 512, spin_large, nullptr},
+    {27, 27, 288, spin_large_sinking, nullptr},
+    {28, 28, 100, fly_out_fading, nullptr},
+}};
 
 void fade_in(int ticks)
 {
@@ -93,74 +149,10 @@ void fade_in(int ticks)
 
 void ice_pass(StagePass& pass)
 {
-    IceState& s = g_ice;
-    auto nothing = [] {};
     fade_in(pass.ticks);
-    if (stage >= ICE_FIRST_STAGE && stage < ICE_FIRST_STAGE + ICE_SMALL_SHAPES)
-        stage_block(
-            pass, 100,
-            [&](int n) {
-                move_opening_object(s.flying, -10.0f * n);
-                turn_opening_object(s.flying, -0.5f * s.speeds[s.flying].x * n, 0, 0);
-            },
-            [&] { ++s.flying; });
-    if (stage == 22)
-        stage_block(pass, 1024, orbit_camera, nothing);
-    if (stage == 23)
-        stage_block(
-            pass, 312,
-            [&](int n) {
-                for (int i = 0; i < ICE_SMALL_SHAPES; ++i) {
-                    const IceSpeeds& v = s.speeds[i];
-                    move_opening_object(i, 2.7f * n);
-                    turn_opening_object(i, v.x * 0.05f * n, v.y * 0.05f * n, v.z * 0.05f * n);
-                }
-            },
-            nothing);
-    if (stage == 24)
-        stage_block(
-            pass, 100,
-            [](int n) {
-                move_opening_object(LARGE_FIRST, -10.0f * n);
-                move_opening_object(LARGE_LAST, -10.0f * n);
-            },
-            nothing);
-    if (stage == 25)
-        stage_block(
-            pass, 288,
-            [](int n) {
-                turn_opening_object(LARGE_FIRST, 2.0f * n, 2.0f * n, 2.0f * n);
-                turn_opening_object(LARGE_LAST, -2.0f * n, -4.0f * n, 1.0f * n);
-                raise_camera(3.0f * n);
-            },
-            nothing);
-    auto spin_large = [](int n) {
-        turn_opening_object(LARGE_FIRST, 1.0f * n, 1.0f * n, 1.0f * n);
-        turn_opening_object(LARGE_LAST, 0.5f * n, -3.0f * n, 1.0f * n);
-    };
-    if (stage == 26)
-        stage_block(pass, 512, spin_large, nothing);
-    if (stage == 27)
-        stage_block(
-            pass, 288,
-            [&](int n) {
-                spin_large(n);
-                raise_camera(-3.0f * n);
-            },
-            nothing);
-    if (stage == 28)
-        stage_block(
-            pass, 100,
-            [](int n) {
-                move_opening_object(LARGE_FIRST, -10.0f * n);
-                move_opening_object(LARGE_LAST, -10.0f * n);
-                // Once a pass, not once a tick: a slow frame rate leaves the palette brighter at the end.
-                if (stage_ticks > 12) {
-                    fade_step_down(0, 255, ice_palette());
-                    set_palette_range(0, 255, ice_palette());
-                }
-            },
-            nothing);
+    for (const IceStage& row : ICE_TIMELINE)
+        if (stage >= row.first && stage <= row.last && !stage_block(pass, row.end, row.effect) && row.at_end)
+            row.at_end();
 }
 
 }  // namespace
@@ -176,7 +168,7 @@ void set_up_ice_scene()
         set_object_colour(i, ICE_TEXTURE_SLOT);
         set_object_fill_mode(i, FILL_TEXTURE_TRANSLUCENT);
     }
-    set_clip(0, 0, 319, 199);
+    set_clip(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
     // Every run of the show flies in the ten small shapes and fades up from black; a second run (the
     // full-screen program repeats the show) would otherwise go on counting past them and start bright.
     s = IceState{};
@@ -226,7 +218,7 @@ void ice_frame()
         project_object(opening_object(i), count, opening_vertices());
     // Each frame starts from the whole winter picture and draws the shapes over it: in a fast-forward
     // only the last frame and those of the last second before the moment are drawn.
-    const Block* winter = opening_pictures.winter;
+    const Block* winter = opening_part().pictures.winter;
     const bool whole_picture =
         winter != nullptr && winter->width >= work_block->width && winter->height >= work_block->height;
     if (stage < ICE_END_STAGE && whole_picture && frame_unseen()) {
@@ -235,7 +227,7 @@ void ice_frame()
         return;
     }
     set_draw_target(work_block);
-    put_block(0, 0, opening_pictures.winter, BLOCK_OPAQUE);
+    put_block(0, 0, opening_part().pictures.winter, BLOCK_OPAQUE);
     render_scene(opening_vertices(), count);
     reset_draw_target();
     put_block(0, 0, work_block, BLOCK_OPAQUE);

@@ -4,8 +4,9 @@
 #include "engine3d/raster.h"
 #include "formats/pictures.h"
 #include "parts/cues.h"
-#include "parts/planet_scan_part.h"
+#include "parts/planet_scan_state.h"
 #include "parts/terminal_screens.h"
+#include "platform/show_constants.h"
 #include "runtime/scenes.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
@@ -19,7 +20,6 @@ namespace {
 
 LandScanState g_land;
 
-constexpr double PI_APPROX = 3.1415;
 constexpr int TURN_ONE = 1024;  // the turn tables' 1.0
 constexpr int TURN_SHIFT = 10;
 constexpr int HEIGHT_LIFT = 2;  // screen rows per unit of height
@@ -91,8 +91,8 @@ LandScanState& land_scan() { return g_land; }
 void build_land_tables()
 {
     for (int i = 0; i < 360; ++i) {
-        g_land.land_cosine[i] = static_cast<int>(TURN_ONE * std::cos(i * PI_APPROX / 180));
-        g_land.land_sine[i] = static_cast<int>(TURN_ONE * std::sin(i * PI_APPROX / 180));
+        g_land.land_cosine[i] = static_cast<int>(TURN_ONE * std::cos(i * SHOW_PI / 180));
+        g_land.land_sine[i] = static_cast<int>(TURN_ONE * std::sin(i * SHOW_PI / 180));
     }
 }
 
@@ -164,7 +164,7 @@ void landscape_scan_frame(std::span<const uint8_t> height_map)
     LandScanState& s = g_land;
     set_draw_target(planet_scan().work);
     set_color(0);
-    fill_bar(0, s.dirty_top, PLANET_SCREEN_WIDTH - 1, s.dirty_bottom);
+    fill_bar(0, s.dirty_top, SCREEN_WIDTH - 1, s.dirty_bottom);
     wander_land_window();
     update_landscape_scan();
     build_land_grid(height_map);

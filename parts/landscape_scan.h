@@ -4,6 +4,7 @@
 // Only the rows that changed are erased and copied to the screen.
 #pragma once
 
+#include "platform/show_constants.h"
 #include <array>
 #include <cstdint>
 #include <span>
@@ -29,7 +30,7 @@ struct LandScanState {
     int32_t depth_div = 1096;              // squashes the turned grid in depth
     int16_t land_angle = 0;                // degrees
     int16_t land_spin = 1;                 // degrees a frame
-    int16_t dirty_top = 0, dirty_bottom = 200;  // rows the last frame drew, erased before this one
+    int16_t dirty_top = 0, dirty_bottom = SCREEN_HEIGHT;  // rows the last frame drew, erased before this one
     int16_t min_y = 0, max_y = 0;               // rows this frame draws
     int16_t map_x = 32, map_y = 32;  // the wandering sample window's corner on the height map
     int16_t map_vx = 1, map_vy = 1;

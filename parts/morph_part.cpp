@@ -6,6 +6,7 @@
 #include "formats/library.h"
 #include "parts/cues.h"
 #include "platform/clock.h"
+#include "platform/show_constants.h"
 #include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/scenes.h"
@@ -15,8 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-
-Palette part_palette{};
 
 namespace {
 
@@ -30,6 +29,7 @@ constexpr int WHITE_ENTRY = 255;
 constexpr int VOLUME_FADE_STEP = 4;  // of 255
 
 MorphState g_morph;
+Palette g_part_palette{};
 
 // The colour table of "light.lzw", which is never shown.
 Palette g_blend_palette{};
@@ -44,7 +44,7 @@ Block*& picture(int number) { return g_morph.pictures[static_cast<size_t>(number
 void load_picture(int number)
 {
     const std::string name = picture_name(number);
-    Block* loaded = load_gif(name.c_str(), part_palette);
+    Block* loaded = load_gif(name.c_str(), part_palette());
     if (loaded == nullptr)
         fatal_exit(true, "\nCannot read picture: %s\n", name.c_str());
     picture(number) = texture_copy(loaded);
@@ -72,8 +72,8 @@ void closing_fade_step()
     if (volume >= VOLUME_FADE_STEP)
         volume -= VOLUME_FADE_STEP;
     SDISetVolume(volume * 100 / 255);
-    fade_step_down(0, 255, part_palette);
-    set_palette_range(0, 255, part_palette);
+    fade_step_down(0, 255, part_palette());
+    set_palette_range(0, 255, part_palette());
 }
 
 void take_step(int order)
@@ -110,6 +110,11 @@ void free_and_clear(Block*& block)
 MorphState& morph_state()
 {
     return g_morph;
+}
+
+Palette& part_palette()
+{
+    return g_part_palette;
 }
 
 void load_blend_table()
@@ -178,20 +183,20 @@ void set_up_morph_part()
     load_picture(1);
     load_picture(2);
     reset_draw_target();
-    set_clip(0, 0, 319, 199);
+    set_clip(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
     set_palette_range(0, 255, Palette{});
     // The opening's last frame is still on the screen: the sides would show it in this part's colours.
     clear_target(0);
     put_block(MORPH_X, 0, picture(1), BLOCK_OPAQUE);
-    fade_in(0, 255, FADE_IN_DELAY_MS, part_palette);
+    fade_in(0, 255, FADE_IN_DELAY_MS, part_palette());
     for (int number : LATER_PICTURE_ORDER)
         load_picture(number);
     load_meshes();
     g_morph.warp_a = new_block_from_target(0, 0, MORPH_PICTURE_WIDTH - 1, MORPH_PICTURE_HEIGHT - 1);
     g_morph.warp_b = new_block_from_target(0, 0, MORPH_PICTURE_WIDTH - 1, MORPH_PICTURE_HEIGHT - 1);
     g_morph.output = new_block_from_target(0, 0, MORPH_PICTURE_WIDTH - 1, MORPH_PICTURE_HEIGHT - 1);
-    set_rgb(WHITE_ENTRY, WHITE, WHITE, WHITE, part_palette);
-    set_palette_range(0, 255, part_palette);
+    set_rgb(WHITE_ENTRY, WHITE, WHITE, WHITE, part_palette());
+    set_palette_range(0, 255, part_palette());
     set_color(WHITE_ENTRY);
     load_blend_table();
     alloc_edge_tables(MORPH_PICTURE_HEIGHT);
@@ -209,7 +214,7 @@ void run_morph_sequence()
     enter_scene("morphs");
     start_morph();
     while (AMPGETPATTERN() < MORPH_END_ORDER) {
-        if (show_program() == SHOW_WINDOWED) {
+        if (windowed()) {
             {
                 FrameLockGuard lock;
                 update_morph();

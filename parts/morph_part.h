@@ -15,7 +15,7 @@
 #include "toolkit/palette.h"
 
 // The palette of parts two to four: the morph pictures' shared colour table, entry 255 white.
-extern Palette part_palette;
+Palette& part_palette();
 
 // Everything the part holds while it runs.
 struct MorphState {

@@ -7,7 +7,14 @@
 #include "formats/gif.h"
 #include "formats/tables.h"
 #include "parts/cues.h"
+#include "parts/face_scene.h"
+#include "parts/ice_scene.h"
+#include "parts/opening_state.h"
+#include "parts/rubber_scene.h"
+#include "parts/trails_scene.h"
+#include "parts/voxel_scene.h"
 #include "platform/music.h"
+#include "platform/show_constants.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/scenes.h"
 #include "runtime/show.h"
@@ -23,8 +30,6 @@
 
 namespace {
 
-constexpr int16_t SCREEN_WIDTH = 320;
-constexpr int16_t SCREEN_HEIGHT = 200;
 constexpr int TITLE_OBJECTS = 4;
 
 // Title scene: each object flies in 342 units along -z in its own window while it turns nearly a full
@@ -52,16 +57,10 @@ constexpr uint8_t SKY_RED = 27;
 constexpr uint8_t SKY_GREEN = 40;
 constexpr uint8_t SKY_BLUE = 51;
 
-// The constants of the two sine tables are the part's own approximations of pi.
-constexpr double ANGLE_1280_STEP = 0.0015625 * 3.14153254234216;
-constexpr double ANGLE_360_STEP = (1.0 / 180.0) * 3.1415;
-constexpr int TABLE_AMPLITUDE = 256;
-constexpr int RECIPROCAL_NUMERATOR = 2024;
 
 // The colour table of "voxel.lzw", which is never shown.
 Palette g_voxel_palette{};
 
-bool windowed() { return show_program() == SHOW_WINDOWED; }
 
 void free_picture(Block*& picture)
 {
@@ -71,49 +70,29 @@ void free_picture(Block*& picture)
 
 void load_pictures()
 {
-    OpeningPictures& p = opening_pictures;
-    p.presents = load_gif("presents.gif", palette_slots[0]);
-    p.kesrend = load_gif("kesrend.gif", palette_slots[2]);
-    p.h256 = load_gif("h256.gif", palette_slots[3]);
-    p.g256 = load_gif("g256.gif", palette_slots[3]);
-    set_rgb(255, SKY_RED, SKY_GREEN, SKY_BLUE, palette_slots[3]);
-    p.arn = load_gif("arn.gif", palette_slots[5]);
-    p.crush = load_gif("crush.gif", palette_slots[4]);
-    p.mo = load_gif("mo.gif", palette_slots[7]);
-    p.yocheck = load_gif("yocheck.gif", palette_slots[7]);
-    p.winter = load_gif("winter.gif", palette_slots[9]);
-    p.green = load_gif("green.gif", palette_slots[1]);
-    p.yellow = load_gif("yellow.gif", palette_slots[7]);
-    p.ice = load_gif("ice.gif", palette_slots[8]);
+    OpeningPictures& p = opening_part().pictures;
+    std::array<Palette, PALETTE_SLOTS>& slots = opening_part().palette_slots;
+    p.presents = load_gif("presents.gif", slots[0]);
+    p.kesrend = load_gif("kesrend.gif", slots[2]);
+    p.h256 = load_gif("h256.gif", slots[3]);
+    p.g256 = load_gif("g256.gif", slots[3]);
+    set_rgb(255, SKY_RED, SKY_GREEN, SKY_BLUE, slots[3]);
+    p.arn = load_gif("arn.gif", slots[5]);
+    p.crush = load_gif("crush.gif", slots[4]);
+    p.mo = load_gif("mo.gif", slots[7]);
+    p.yocheck = load_gif("yocheck.gif", slots[7]);
+    p.winter = load_gif("winter.gif", slots[9]);
+    p.green = load_gif("green.gif", slots[1]);
+    p.yellow = load_gif("yellow.gif", slots[7]);
+    p.ice = load_gif("ice.gif", slots[8]);
 }
 
 void load_run_length_pictures()
 {
+    std::array<std::vector<uint8_t>, RUN_LENGTH_PICTURES>& pictures = opening_part().run_length_pictures;
     for (int i = 0; i < RUN_LENGTH_PICTURES; ++i)
-        run_length_pictures[i] = load_member(RUN_LENGTH_PICTURE_NAMES[i]).value_or(std::vector<uint8_t>{});
+        pictures[i] = load_member(RUN_LENGTH_PICTURE_NAMES[i]).value_or(std::vector<uint8_t>{});
 }
-
-}  // namespace
-
-void build_opening_tables()
-{
-    for (int i = 0; i < ANGLES_1280; ++i) {
-        sine_1280[i] = static_cast<int>(TABLE_AMPLITUDE * std::sin(i * ANGLE_1280_STEP));
-        cosine_1280[i] = static_cast<int>(TABLE_AMPLITUDE * std::cos(i * ANGLE_1280_STEP));
-    }
-    for (int k = 0; k < RECIPROCALS; ++k)
-        reciprocal_1024[k] = RECIPROCAL_NUMERATOR / (k + 1);
-    for (int a = 0; a < ANGLES_1280; ++a) {
-        ray_step_x[a] = cosine_1280[a] * (VOXEL_FAR - VOXEL_NEAR) / VOXEL_STEPS;
-        ray_step_y[a] = sine_1280[a] * (VOXEL_FAR - VOXEL_NEAR) / VOXEL_STEPS;
-    }
-    for (int i = 0; i < ANGLES_360; ++i) {
-        sine_360[i] = static_cast<int>(TABLE_AMPLITUDE * std::sin(i * ANGLE_360_STEP));
-        cosine_360[i] = static_cast<int>(TABLE_AMPLITUDE * std::cos(i * ANGLE_360_STEP));
-    }
-}
-
-namespace {
 
 Object3D& object(int index) { return scene3d().objects[index]; }
 
@@ -155,7 +134,7 @@ void spin_title(int n)
         spin_about_z(i, n * TITLE_TURN_PER_TICK);
 }
 
-void put_presents() { put_block(PRESENTS_X, PRESENTS_Y, opening_pictures.presents, BLOCK_OPAQUE); }
+void put_presents() { put_block(PRESENTS_X, PRESENTS_Y, opening_part().pictures.presents, BLOCK_OPAQUE); }
 
 // The white flash: the picture is drawn straight onto the screen in an all-white slot 1, whose own
 // colours then come back over 64 ticks.
@@ -163,10 +142,10 @@ void flash_to_picture()
 {
     reset_draw_target();
     for (int i = 0; i < 256; ++i)
-        set_rgb(i, FLASH_WHITE, FLASH_WHITE, FLASH_WHITE, palette_slots[1]);
-    set_palette_range(0, 255, palette_slots[1]);
+        set_rgb(i, FLASH_WHITE, FLASH_WHITE, FLASH_WHITE, opening_part().palette_slots[1]);
+    set_palette_range(0, 255, opening_part().palette_slots[1]);
     set_clip(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
-    put_block(0, 0, opening_pictures.kesrend, BLOCK_OPAQUE);
+    put_block(0, 0, opening_part().pictures.kesrend, BLOCK_OPAQUE);
 }
 
 void draw_zoom()
@@ -174,9 +153,10 @@ void draw_zoom()
     // Coordinates are 16-bit: past a zoom of 32448 the right edge wraps below the left one and the call
     // draws nothing, so the last drawn frame stays.
     reset_draw_target();
+    const int zoom = opening_part().zoom;
     put_block_scaled(static_cast<int16_t>(-zoom), static_cast<int16_t>(-zoom),
                      static_cast<int16_t>(SCREEN_WIDTH - 1 + zoom), static_cast<int16_t>(SCREEN_HEIGHT - 1 + zoom),
-                     opening_pictures.kesrend, BLOCK_OPAQUE);
+                     opening_part().pictures.kesrend, BLOCK_OPAQUE);
 }
 
 }  // namespace
@@ -188,17 +168,17 @@ void set_up_opening_part()
     set_two_sided(0);
     load_pictures();
     load_run_length_pictures();
-    set_texture(0, opening_pictures.green);
-    set_texture(1, opening_pictures.yellow);
-    set_texture(2, opening_pictures.ice);
+    set_texture(0, opening_part().pictures.green);
+    set_texture(1, opening_part().pictures.yellow);
+    set_texture(2, opening_part().pictures.ice);
     load_shade_table_picture("green.lzw");
     allocate_opening_vertices();
     load_3ds("dovaopen.3ds", opening_vertices());
     load_face_texcoords("title.dat", 0);
     build_opening_tables();
     // The voxel landscape's fog table is built with its tables; its colour table is never shown.
-    opening_pictures.voxel = load_gif("voxel.lzw", g_voxel_palette);
-    set_palette_range(0, 255, palette_slots[0]);
+    opening_part().pictures.voxel = load_gif("voxel.lzw", g_voxel_palette);
+    set_palette_range(0, 255, opening_part().palette_slots[0]);
     for (int i = 0; i < TITLE_OBJECTS; ++i) {
         set_object_colour(i, 0);
         set_object_fill_mode(i, FILL_FLAT);
@@ -227,8 +207,8 @@ void update_title_scene()
             stage_window(pass, 230, 294, 295, [](int n) {
                 spin_title(n);
                 for (int i = 0; i < n; ++i)
-                    fade_step_down(0, TITLE_FADE_LAST_ENTRY, palette_slots[0]);
-                set_palette_range(0, TITLE_FADE_LAST_ENTRY, palette_slots[0]);
+                    fade_step_down(0, TITLE_FADE_LAST_ENTRY, opening_part().palette_slots[0]);
+                set_palette_range(0, TITLE_FADE_LAST_ENTRY, opening_part().palette_slots[0]);
                 put_presents();
             });
         }
@@ -261,11 +241,11 @@ void change_to_logo_scene()
     load_3ds("kes.3ds", opening_vertices());
     set_object_colour(0, 0);
     set_object_fill_mode(0, FILL_TEXTURE_GOURAUD);
-    set_palette_range(0, 255, palette_slots[1]);
+    set_palette_range(0, 255, opening_part().palette_slots[1]);
     move_object(object(0), opening_vertices(), 0, -160, -50);
     // The zoom starts anew in every run of the show.
-    zoom = 0;
-    zoom_speed = 1;
+    opening_part().zoom = 0;
+    opening_part().zoom_speed = 1;
 }
 
 void update_logo_scene()
@@ -285,13 +265,14 @@ void update_logo_scene()
         } else if (stage == 4) {
             stage_window(pass, 0, 64, 65, [](int n) {
                 for (int i = 0; i < n; ++i)
-                    fade_step_toward(0, 255, palette_slots[1], palette_slots[2]);
-                set_palette_range(0, 255, palette_slots[1]);
+                    fade_step_toward(0, 255, opening_part().palette_slots[1], opening_part().palette_slots[2]);
+                set_palette_range(0, 255, opening_part().palette_slots[1]);
             });
             stage_window(pass, 64, 202, 203, [](int n) {
+                OpeningPart& part = opening_part();
                 for (int i = 0; i < n; ++i) {
-                    zoom += zoom_speed;
-                    zoom_speed += ZOOM_SPEED_STEP;
+                    part.zoom += part.zoom_speed;
+                    part.zoom_speed += ZOOM_SPEED_STEP;
                 }
             });
         }
@@ -328,7 +309,7 @@ void run_logo_scene()
 
 void tear_down_opening_part()
 {
-    OpeningPictures& p = opening_pictures;
+    OpeningPictures& p = opening_part().pictures;
     free_picture(p.presents);
     free_picture(p.kesrend);
     free_shade_table_picture();
@@ -353,7 +334,7 @@ void tear_down_opening_part()
     free_picture(p.winter);
 
     FrameLockGuard lock;
-    for (std::vector<uint8_t>& picture : run_length_pictures)
+    for (std::vector<uint8_t>& picture : opening_part().run_length_pictures)
         std::vector<uint8_t>().swap(picture);
     for (int slot = 0; slot < 3; ++slot)
         set_texture(slot, nullptr);

@@ -1,45 +1,49 @@
 // The opening part's shared state: palette slots, pictures, tables and the scene's vertex array.
-#include "parts/opening_part.h"
+#include "parts/opening_state.h"
 
 #include "engine3d/objects.h"
 #include "engine3d/render.h"
 #include "formats/gif.h"
+#include "platform/show_constants.h"
 
-std::array<Palette, PALETTE_SLOTS> palette_slots{};
-Palette texture_palette{};
-OpeningPictures opening_pictures{};
-std::array<std::vector<uint8_t>, RUN_LENGTH_PICTURES> run_length_pictures;
-Block* shade_table_picture = nullptr;
+#include <cmath>
 
-std::array<int, ANGLES_1280> sine_1280{};
-std::array<int, ANGLES_1280> cosine_1280{};
-std::array<int, ANGLES_360> sine_360{};
-std::array<int, ANGLES_360> cosine_360{};
-std::array<int, RECIPROCALS> reciprocal_1024{};
-std::array<int, ANGLES_1280> ray_step_x{};
-std::array<int, ANGLES_1280> ray_step_y{};
+namespace {
 
-int zoom = 0;
-int zoom_speed = 1;
+// The two sine tables turn with the show's own approximations of pi (platform/show_constants.h).
+constexpr double ANGLE_1280_STEP = 0.0015625 * ANGLE_TABLE_PI;
+constexpr double ANGLE_360_STEP = (1.0 / 180.0) * SHOW_PI;
+constexpr int TABLE_AMPLITUDE = 256;
+constexpr int RECIPROCAL_NUMERATOR = 2024;
+
+OpeningPart g_part;
+OpeningTables g_tables;
+std::vector<Vertex3D> g_vertices;
+
+}  // namespace
+
+OpeningPart& opening_part()
+{
+    return g_part;
+}
+
+OpeningTables& opening_tables()
+{
+    return g_tables;
+}
 
 void load_shade_table_picture(const char* name)
 {
-    shade_table_picture = load_gif(name, texture_palette);
-    set_shade_table(shade_table_picture != nullptr ? shade_table_picture->pixels() : nullptr);
+    g_part.shade_table_picture = load_gif(name, g_part.texture_palette);
+    set_shade_table(g_part.shade_table_picture != nullptr ? g_part.shade_table_picture->pixels() : nullptr);
 }
 
 void free_shade_table_picture()
 {
     set_shade_table(nullptr);
-    free_block(shade_table_picture);
-    shade_table_picture = nullptr;
+    free_block(g_part.shade_table_picture);
+    g_part.shade_table_picture = nullptr;
 }
-
-namespace {
-
-std::vector<Vertex3D> g_vertices;
-
-}  // namespace
 
 void allocate_opening_vertices()
 {
@@ -72,3 +76,21 @@ void turn_opening_object(int index, float ax, float ay, float az)
     rotate_object(o, opening_vertices(), ax, ay, az, o.position.x, o.position.y, o.position.z);
 }
 
+void build_opening_tables()
+{
+    OpeningTables& t = opening_tables();
+    for (int i = 0; i < ANGLES_1280; ++i) {
+        t.sine_1280[i] = static_cast<int>(TABLE_AMPLITUDE * std::sin(i * ANGLE_1280_STEP));
+        t.cosine_1280[i] = static_cast<int>(TABLE_AMPLITUDE * std::cos(i * ANGLE_1280_STEP));
+    }
+    for (int k = 0; k < RECIPROCALS; ++k)
+        t.reciprocal_1024[k] = RECIPROCAL_NUMERATOR / (k + 1);
+    for (int a = 0; a < ANGLES_1280; ++a) {
+        t.ray_step_x[a] = t.cosine_1280[a] * (VOXEL_FAR - VOXEL_NEAR) / VOXEL_STEPS;
+        t.ray_step_y[a] = t.sine_1280[a] * (VOXEL_FAR - VOXEL_NEAR) / VOXEL_STEPS;
+    }
+    for (int i = 0; i < ANGLES_360; ++i) {
+        t.sine_360[i] = static_cast<int>(TABLE_AMPLITUDE * std::sin(i * ANGLE_360_STEP));
+        t.cosine_360[i] = static_cast<int>(TABLE_AMPLITUDE * std::cos(i * ANGLE_360_STEP));
+    }
+}

@@ -13,8 +13,10 @@
 #include "parts/cues.h"
 #include "parts/globe_scene.h"
 #include "parts/landscape_scan.h"
+#include "parts/planet_scan_state.h"
 #include "parts/ship_scene.h"
 #include "parts/terminal_screens.h"
+#include "platform/show_constants.h"
 #include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/show.h"
@@ -27,8 +29,6 @@
 #include <iterator>
 
 namespace {
-
-PlanetScanPart g_part;
 
 constexpr float PART_LIGHT_SCALE = 64.0f;
 constexpr int PART_VOLUME = 100;
@@ -69,24 +69,6 @@ std::vector<uint8_t> read_whole_member(const char* name, size_t size)
 
 }  // namespace
 
-PlanetScanPart& planet_scan() { return g_part; }
-
-std::span<Vertex3D> planet_vertices() { return g_part.vertices; }
-
-bool planet_windowed() { return show_program() == SHOW_WINDOWED; }
-
-void wait_ticks(int ticks, const std::function<void()>& poll)
-{
-    reset_ticks();
-    int posted = 0;
-    while (posted < ticks) {
-        if (poll)
-            poll();
-        pause_between_polls();
-        posted += take_ticks();
-    }
-}
-
 std::vector<uint8_t> read_shade_table_file()
 {
     // A selected library without the member would end the program in the loader; the table written by
@@ -113,7 +95,7 @@ std::vector<uint8_t> read_or_build_shade_table(const Palette& palette)
 
 void set_up_planet_scan_part()
 {
-    PlanetScanPart& p = g_part;
+    PlanetScanPart& p = planet_scan();
     reset_draw_target();
     clear_target(0);
     FrameLockGuard lock;
@@ -129,9 +111,9 @@ void set_up_planet_scan_part()
         set_object_fill_mode(i, FILL_TEXTURE_GOURAUD);
     }
 
-    set_clip(0, 0, PLANET_SCREEN_WIDTH - 1, PLANET_SCREEN_HEIGHT - 1);
-    alloc_edge_tables(PLANET_SCREEN_HEIGHT);
-    p.work = new_block(PLANET_SCREEN_WIDTH, PLANET_SCREEN_HEIGHT);
+    set_clip(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
+    alloc_edge_tables(SCREEN_HEIGHT);
+    p.work = new_block(SCREEN_WIDTH, SCREEN_HEIGHT);
     set_two_sided(0);
 
     p.earth = load_gif("earth.gif", p.palette);
@@ -159,8 +141,9 @@ void set_up_planet_scan_part()
 
 void end_globe_scene()
 {
-    free_block(g_part.earth);
-    g_part.earth = nullptr;
+    PlanetScanPart& p = planet_scan();
+    free_block(p.earth);
+    p.earth = nullptr;
 }
 
 void run_later_planet_scenes()
@@ -176,7 +159,7 @@ void run_later_planet_scenes()
 
 void tear_down_planet_scan_part()
 {
-    PlanetScanPart& p = g_part;
+    PlanetScanPart& p = planet_scan();
     FrameLockGuard lock;
     reset_draw_target();
     free_edge_tables();

@@ -1,6 +1,6 @@
 // The road part's credits: the dissolve that brings each pair in and takes it away, and the
 // sprite-font text that draws it.
-#include "parts/road_part.h"
+#include "parts/road_credits.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -7,6 +7,7 @@
 #include "formats/gif.h"
 #include "formats/library.h"
 #include "parts/cues.h"
+#include "platform/show_constants.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/scenes.h"
 #include "runtime/show.h"
@@ -18,19 +19,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-RoadPart road;
-std::array<int32_t, ROAD_ANGLES> road_cos;
-std::array<int32_t, ROAD_ANGLES> road_sin;
+#include <numbers>
 
 namespace {
 
-constexpr int16_t SCREEN_WIDTH = 320;
-constexpr int16_t SCREEN_HEIGHT = 200;
+// The part's record and tables, handed out by road_part() and road_tables().
+RoadPart road;
+RoadTables g_tables;
+
 constexpr int TABLE_AMPLITUDE = 65536;
-// Degrees to radians as the tables were built: a single-precision 1/180 and the part's own pi.
+// Degrees to radians as the tables were built: a single-precision 1/180 and the show's four-digit pi.
 constexpr float DEGREE_STEP = 0.0055555556f;
-constexpr double TABLE_PI = 3.1415;
 constexpr int GROUND_MAP_SLOT = 0;
 // The largest object-record area a map file can ask for: 65,535 records of 7 bytes.
 constexpr size_t MAP_OBJECT_BYTES = 65535u * MAP_OBJECT_RECORD_BYTES;
@@ -38,14 +37,12 @@ constexpr size_t MAP_OBJECT_BYTES = 65535u * MAP_OBJECT_RECORD_BYTES;
 // The camera circles its target at sin(stage_ticks x 0.002) degrees a tick; the wings beat with
 // sin(stage_ticks x 0.05) x 20.785 degrees.
 constexpr double SWING_RATE = 0.002;
-constexpr double SWING_PI = 3.1415;
 constexpr double WING_RATE = 0.05;
 constexpr double WING_AMPLITUDE = 20.785;
-constexpr double HEADING_DEGREES = 180.0 / 3.14159265358979323846;
+constexpr double HEADING_DEGREES = 180.0 / std::numbers::pi;
 
 constexpr int GULL_UV_BYTES = 6;
 
-bool windowed() { return show_program() == SHOW_WINDOWED; }
 
 int wrap_degrees(int degrees)
 {
@@ -173,7 +170,7 @@ void swing_camera(float dx, float dy, int ticks)
 {
     Camera3D& camera = camera3d();
     const double degrees = std::sin(stage_ticks * SWING_RATE) * ticks;
-    const double a = degrees * SWING_PI / 180.0;
+    const double a = degrees * SHOW_PI / 180.0;
     const double c = std::cos(a), s = std::sin(a);
     camera.position.x = static_cast<float>(camera.target.x + dx * c - dy * s);
     camera.position.y = static_cast<float>(camera.target.y + dx * s + dy * c);
@@ -199,12 +196,16 @@ uint32_t ground_origin(float camera_coordinate, uint32_t base)
 
 // ---- The ground ----
 
+RoadPart& road_part() { return road; }
+
+const RoadTables& road_tables() { return g_tables; }
+
 void build_road_tables()
 {
     for (int i = 0; i < ROAD_ANGLES; ++i) {
-        const double radians = static_cast<double>(static_cast<float>(i) * DEGREE_STEP) * TABLE_PI;
-        road_cos[i] = static_cast<int32_t>(std::cos(radians) * TABLE_AMPLITUDE);
-        road_sin[i] = static_cast<int32_t>(std::sin(radians) * TABLE_AMPLITUDE);
+        const double radians = static_cast<double>(static_cast<float>(i) * DEGREE_STEP) * SHOW_PI;
+        g_tables.cos[i] = static_cast<int32_t>(std::cos(radians) * TABLE_AMPLITUDE);
+        g_tables.sin[i] = static_cast<int32_t>(std::sin(radians) * TABLE_AMPLITUDE);
     }
 }
 
@@ -227,10 +228,10 @@ uint32_t floor_distance(const FloorGeometry& floor, int row_index)
 FloorSpan floor_span(const FloorGeometry& floor, int row_index, uint32_t u, uint32_t v, FloorAngles angles)
 {
     const uint32_t d = floor_distance(floor, row_index);
-    const uint32_t left_u = u - ground_offset(road_cos[angles.left], d);
-    const uint32_t left_v = v - ground_offset(road_sin[angles.left], d);
-    const uint32_t right_u = u - ground_offset(road_cos[angles.right], d);
-    const uint32_t right_v = v - ground_offset(road_sin[angles.right], d);
+    const uint32_t left_u = u - ground_offset(g_tables.cos[angles.left], d);
+    const uint32_t left_v = v - ground_offset(g_tables.sin[angles.left], d);
+    const uint32_t right_u = u - ground_offset(g_tables.cos[angles.right], d);
+    const uint32_t right_v = v - ground_offset(g_tables.sin[angles.right], d);
     const int32_t divisor = std::max(floor.width_divisor, 1);
     return {left_u, left_v, static_cast<int32_t>(right_u - left_u) / divisor,
             static_cast<int32_t>(right_v - left_v) / divisor};
@@ -381,8 +382,8 @@ void update_road_part()
 
 void draw_road_frame()
 {
-    road.base_u -= static_cast<uint32_t>(road_cos[0] * GROUND_SPEED);
-    road.base_v -= static_cast<uint32_t>(road_sin[0] * GROUND_SPEED);
+    road.base_u -= static_cast<uint32_t>(g_tables.cos[0] * GROUND_SPEED);
+    road.base_v -= static_cast<uint32_t>(g_tables.sin[0] * GROUND_SPEED);
     update_road_part();
     set_clip(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
     put_block(0, 0, road.credits.overlay, BLOCK_TRANSPARENT);

@@ -32,8 +32,11 @@ void tear_down_road_part();  // frees everything the set-up made
 
 constexpr int ROAD_ANGLES = 360;
 // Entry i: cos (or sin) of i degrees x 65536, truncated toward zero.
-extern std::array<int32_t, ROAD_ANGLES> road_cos;
-extern std::array<int32_t, ROAD_ANGLES> road_sin;
+struct RoadTables {
+    std::array<int32_t, ROAD_ANGLES> cos{};
+    std::array<int32_t, ROAD_ANGLES> sin{};
+};
+const RoadTables& road_tables();
 void build_road_tables();
 
 // The ground texture is 1024 x 1024 texels; ground coordinates are unsigned 10.22 fixed point, so the top
@@ -83,61 +86,6 @@ void build_road_texture(Block* ground, std::span<Block* const> tiles);
 // the face texture-coordinate table. Returns the faces read.
 int load_gull_uv(int face_count);
 
-// ---- The credits ----
-
-
-constexpr int CREDITS_WIDTH = 320;
-constexpr int CREDITS_HEIGHT = 100;
-constexpr int CREDITS_PHASE_LAST_STEP = 676;  // a phase lasts 677 steps, four a tick
-constexpr int CREDITS_STEPS_PER_TICK = 4;
-constexpr int16_t CREDITS_CENTRE_X = 160;
-constexpr int16_t CREDITS_UPPER_Y = 5;
-constexpr int16_t CREDITS_LOWER_Y = 45;
-
-constexpr int DISSOLVE_CELL = 16;
-constexpr int DISSOLVE_STEPS = DISSOLVE_CELL * DISSOLVE_CELL;
-constexpr int DISSOLVE_PIXEL_LIMIT = 32000;
-struct DissolveOffset {
-    int16_t dx, dy;
-};
-// Every cell of a 16 x 16 square once, in a fixed shuffled order.
-extern const std::array<DissolveOffset, DISSOLVE_STEPS> dissolve_table;
-
-constexpr int CREDITS_FONT_GLYPHS = 128;
-using SpriteFont = std::span<Block* const>;
-
-struct Credits {
-    Block* source = nullptr;   // 320 x 100: the next text is drawn here
-    Block* overlay = nullptr;  // 320 x 100: what is shown, colour 0 transparent
-    SpriteFont font;
-    int counter = 0;         // 0-676, steps into the phase
-    int phase = 0;           // 1 while a pair dissolves in, 0 while it dissolves away
-    int line_index = 0;      // the upper line of the next pair, even, 0-48
-    int column_limit = 0;    // dissolve_step copies columns up to this
-    int dissolve_index = 0;  // the next entry of the dissolve table
-    int pairs_shown = 0;
-    bool last_pair_gone = false;  // the last pair has dissolved away once
-    // The list runs once: no pair comes after the last one, and the overlay stays clear (the road part's
-    // finale). Otherwise the list starts again.
-    bool once = false;
-};
-
-// Moves the credits on by 4 steps a tick: each phase clears the source, every other one draws the next pair
-// into it (none after the last pair when the list runs once), and every step dissolves one pixel of each
-// 16 x 16 cell from the source into the overlay.
-void draw_credits(Credits& credits, int ticks);
-// Copies the pixels of the next dissolve-table cell offset from the source into the current drawing
-// target, in every 16 x 16 cell whose column is within the column limit.
-void dissolve_step(Credits& credits, const Block* source);
-// The width of the text in the font: the widths of the glyphs of its characters that have one.
-int sprite_text_width(const char* text, SpriteFont font);
-// Draws the text with the font's glyphs (opaque) from (x, y); characters without a glyph are skipped
-// without advancing.
-void draw_sprite_text(int16_t x, int16_t y, const char* text, SpriteFont font);
-// Formats the text (up to 255 characters) and draws it centred on x.
-void draw_sprite_text_centred(int16_t x, int16_t y, SpriteFont font, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
-
 // ---- The state of the part ----
 
 constexpr int ROAD_TILES = 256;
@@ -168,7 +116,7 @@ struct RoadPart {
     int32_t fade_level = FADE_START_LEVEL;
     int fade_ticks = 0;
 };
-extern RoadPart road;
+RoadPart& road_part();
 
 // Restores objects 0 and 1 from their saved copies.
 void restore_gull_halves();

@@ -1,8 +1,8 @@
 #include "parts/rubber_scene.h"
 
 #include "parts/cues.h"
-#include "parts/opening_part.h"
-#include "parts/show_seek.h"
+#include "parts/opening_state.h"
+#include "runtime/fast_forward.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/random.h"
 #include "runtime/scenes.h"
@@ -33,8 +33,8 @@ constexpr float MESH_GROWTH = 0.02f;
 RubberMotion g_motion;
 
 // Palette slots of the scene: single entries of the voxel palette go dark over the picture's own.
-Palette& lights_palette() { return palette_slots[3]; }
-Palette& picture_palette() { return palette_slots[4]; }
+Palette& lights_palette() { return opening_part().palette_slots[3]; }
+Palette& picture_palette() { return opening_part().palette_slots[4]; }
 
 int wrap_degrees(int angle)
 {
@@ -137,8 +137,8 @@ void step_mesh()
     if (m.phase > 359)
         m.phase -= 360;
 
-    const int cs = cosine_360[m.angle];
-    const int sn = sine_360[m.angle];
+    const int cs = opening_tables().cosine_360[m.angle];
+    const int sn = opening_tables().sine_360[m.angle];
     for (int i = 0; i < RUBBER_POINTS; ++i) {
         const RestPoint rest = RUBBER_REST_MESH[i];
         int dx = rest.x - MESH_CENTRE;
@@ -147,9 +147,9 @@ void step_mesh()
         if (k > 359)
             k -= 360;
         if (m.wobble_mode == 1)
-            dx = (dx * (sine_360[k] / 2 + 256)) >> 8;
+            dx = (dx * (opening_tables().sine_360[k] / 2 + 256)) >> 8;
         else if (m.wobble_mode == 2)
-            dx = (dx * sine_360[k]) >> 8;
+            dx = (dx * opening_tables().sine_360[k]) >> 8;
         int tx = (dx * cs - sn * dy) >> 8;
         int ty = (dx * sn + dy * cs) >> 8;
 
@@ -171,11 +171,11 @@ void step_mesh()
 // A picture that did not load leaves the mesh undrawn.
 void draw_mesh()
 {
-    if (opening_pictures.arn == nullptr)
+    if (opening_part().pictures.arn == nullptr)
         return;
     const std::array<PolyVertex, RUBBER_POINTS>& screen = g_motion.screen;
     for (const std::array<int, 3>& t : RUBBER_TRIANGLE_POINTS)
-        fill_textured_triangle({screen[t[0]], screen[t[1]], screen[t[2]]}, opening_pictures.arn);
+        fill_textured_triangle({screen[t[0]], screen[t[1]], screen[t[2]]}, opening_part().pictures.arn);
 }
 
 void advance_rubber_picture(int ticks, int song)
@@ -205,7 +205,7 @@ void start_rubber_picture_scene()
         v.v = RUBBER_REST_MESH[i].y;
     }
     reset_draw_target();
-    put_block(0, RUBBER_BOTTOM + 1, opening_pictures.crush, BLOCK_OPAQUE);
+    put_block(0, RUBBER_BOTTOM + 1, opening_part().pictures.crush, BLOCK_OPAQUE);
     set_draw_target(work_block);
     clear_target(0);
 }

@@ -6,8 +6,9 @@
 #include "engine3d/render.h"
 #include "formats/gif.h"
 #include "parts/cues.h"
-#include "parts/planet_scan_part.h"
-#include "parts/show_seek.h"
+#include "parts/planet_scan_state.h"
+#include "platform/show_constants.h"
+#include "runtime/fast_forward.h"
 #include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/scenes.h"
@@ -18,17 +19,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
 ShipTables g_tables;
 ShipState g_ship;
 
-// The constant of the 1280-step tables is the show's own approximation of pi.
-constexpr double ANGLE_1280_STEP = 0.0015625 * 3.14153254234216;
+// The 1280-step tables turn with their own pi (platform/show_constants.h).
+constexpr double ANGLE_1280_STEP = 0.0015625 * ANGLE_TABLE_PI;
 constexpr int TABLE_AMPLITUDE = 256;
 constexpr int RECIPROCAL_NUMERATOR = 2024;
-constexpr double PI = 3.141592653589793;
+constexpr double PI = std::numbers::pi;
 constexpr int HORIZON = 50;
 
 constexpr uint8_t SKY_RED = 27, SKY_GREEN = 40, SKY_BLUE = 51;
@@ -143,7 +145,7 @@ void take_map(const Block* picture, std::vector<uint8_t>& map)
 inline void fill_column(uint8_t* pixels, int x, int from, int to, uint8_t colour)
 {
     for (int row = from; row >= to; --row) {
-        uint8_t* at = pixels + row * PLANET_SCREEN_WIDTH + x;
+        uint8_t* at = pixels + row * SCREEN_WIDTH + x;
         at[0] = colour;
         at[1] = colour;
     }
@@ -289,7 +291,7 @@ void draw_landscape()
         const uint16_t step_y = static_cast<uint16_t>(t.ray_step_y[a]);
         a = (a + 2) % SHIP_ANGLES;
         const int screen_x = 2 * col;
-        int top = PLANET_SCREEN_HEIGHT - 1;
+        int top = SCREEN_HEIGHT - 1;
         for (int k = 1; k < SHIP_STEPS; ++k) {
             const int texel = (y >> 8) * SHIP_MAP_SIZE + (x >> 8);
             const uint8_t colour = colours[texel];
@@ -326,7 +328,7 @@ void ship_frame()
     set_draw_target(p.work);
     render_scene(planet_vertices(), count);
     reset_draw_target();
-    copy_block_region(0, 0, PLANET_SCREEN_WIDTH - 1, PLANET_SCREEN_HEIGHT - 1, p.work, 0, 0, nullptr);
+    copy_block_region(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, p.work, 0, 0, nullptr);
 }
 
 void set_up_ship_scene()

@@ -7,6 +7,7 @@
 #include "platform/indexed_image.h"
 #include "platform/music.h"
 #include "platform/seek_note.h"
+#include "runtime/fast_forward.h"
 #include "runtime/frame_lock.h"
 #include "runtime/random.h"
 #include "runtime/scenes.h"
@@ -34,9 +35,8 @@ constexpr size_t PICTURE_BYTES = SCREEN_PIXELS;
 constexpr uint64_t PICTURE_WINDOW_MS = 250;
 constexpr auto PROGRESS_PERIOD = std::chrono::milliseconds(100);
 constexpr uint32_t PROGRESS_CHECK_STRIDE = 256;
-// Frames this far or further before the moment are not seen (frame_unseen); the pictures the seek keeps
-// are taken well within it.
-constexpr uint64_t UNSEEN_LEAD_MS = 1000;
+// Frames UNSEEN_LEAD_MS or further before the moment are not seen (frame_unseen, runtime/fast_forward.h);
+// the pictures the seek keeps are taken well within it.
 static_assert(UNSEEN_LEAD_MS >= 2 * PICTURE_WINDOW_MS);
 
 // Thrown through the show from its next sleep or poll when another moment is asked for.
@@ -51,8 +51,6 @@ struct Seeking {
     std::function<void(const SeekReport&)> reporter;
 
     // The fast-forward, on the show thread.
-    std::atomic<bool> active{false};
-    std::atomic<uint64_t> target_ms{0};
     uint64_t from_ms = 0;
     std::string note;
     std::vector<uint8_t> note_mask;
@@ -114,7 +112,7 @@ void arrive()
     Seeking& s = seeking();
     if (!frame_lock_held() || !s.have_picture)
         take_picture(s.picture, s.picture_palette);
-    s.active = false;
+    stop_fast_forward();
     if (!s.keep_virtual_clock) {
         const TickPhase phase = virtual_tick_phase();
         const uint64_t now = clock_now_ms();
@@ -132,13 +130,13 @@ void arrive()
     // arrived together.
     if (const char* wanted = std::getenv("KESTLE_CLOCK_REPORT"); wanted != nullptr && *wanted != '\0') {
         const MusicPosition position = heard_music_position();
-        std::printf("seek: at %s  %s, song position %d\n", chapter_time_text(s.target_ms).c_str(),
+        std::printf("seek: at %s  %s, song position %d\n", chapter_time_text(fast_forward_target_ms()).c_str(),
                     current_scene().name.c_str(), position.order * 64 + position.row);
         std::fflush(stdout);
     }
     SeekReport r;
     r.event = SeekEvent::arrived;
-    r.target_ms = s.target_ms;
+    r.target_ms = fast_forward_target_ms();
     r.fraction = 1;
     r.note = s.note;
     r.pixels = s.picture.data();
@@ -152,10 +150,10 @@ void check_seek()
     Seeking& s = seeking();
     if (s.pending.load())
         throw SeekInterruption{};
-    if (!s.active.load())
+    if (!fast_forwarding())
         return;
     const uint64_t now = clock_now_ms();
-    const uint64_t target = s.target_ms.load();
+    const uint64_t target = fast_forward_target_ms();
     if (now > target) {
         arrive();
         return;
@@ -213,10 +211,9 @@ void run_show_to(uint64_t target)
     if (!s.note_font.bytes.empty())
         text_mask(s.note_font, s.note.c_str(), s.note_mask.data(), SEEK_NOTE_WIDTH, SEEK_NOTE_HEIGHT);
     s.from_ms = clock_now_ms();
-    s.target_ms = target;
     s.have_picture = false;
     s.last_progress = std::chrono::steady_clock::now();
-    s.active = true;
+    start_fast_forward(target);
     SeekReport r;
     r.event = SeekEvent::fast_forward_begins;
     r.target_ms = target;
@@ -243,8 +240,7 @@ void run_show_to(uint64_t target)
 // does not make afresh.
 void clean_up_interrupted_show()
 {
-    Seeking& s = seeking();
-    s.active = false;
+    stop_fast_forward();
     set_fast_offline_mixing(false);
     stop_module();
     stop_sound();
@@ -311,8 +307,8 @@ void request_seek_by_chapter(int step)
         if (s.requested)
             index = chapter_at(s.chapters, *s.requested);
     }
-    if (index < 0 && s.active.load())
-        index = chapter_at(s.chapters, s.target_ms.load());
+    if (index < 0 && fast_forwarding())
+        index = chapter_at(s.chapters, fast_forward_target_ms());
     if (index < 0) {
         const SceneMark scene = current_scene();
         index = chapter_of_scene(s.chapters, scene.part, std::max(scene.index_in_part, 0));
@@ -328,8 +324,8 @@ void request_seek_by_chapter(int step)
 uint64_t show_moment_ms()
 {
     Seeking& s = seeking();
-    if (s.active.load())
-        return s.target_ms.load();
+    if (fast_forwarding())
+        return fast_forward_target_ms();
     const int64_t moment = static_cast<int64_t>(clock_now_ms()) - s.moment_origin_ms.load();
     return static_cast<uint64_t>(std::max<int64_t>(moment, 0));
 }
@@ -341,20 +337,14 @@ void keep_virtual_clock_after_seek(bool keep)
 
 bool seek_under_way()
 {
-    return seeking().active.load();
-}
-
-bool frame_unseen()
-{
-    Seeking& s = seeking();
-    return s.active.load() && clock_now_ms() + UNSEEN_LEAD_MS < s.target_ms.load();
+    return fast_forwarding();
 }
 
 void play_show(uint64_t start_ms)
 {
     Seeking& s = seeking();
     const int start_part = show_start_part();
-    if (show_program() == SHOW_WINDOWED && palette_hook() != seek_palette_hook) {
+    if (windowed() && palette_hook() != seek_palette_hook) {
         s.forward_palette = palette_hook();
         set_palette_hook(seek_palette_hook);
     }
@@ -387,7 +377,7 @@ void play_show(uint64_t start_ms)
     set_interruption_check(nullptr);
     set_part_start_hook(nullptr);
     set_show_start_part(start_part);
-    s.active = false;
+    stop_fast_forward();
 }
 
 void restore_part_start(const PartStart& start)

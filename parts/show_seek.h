@@ -52,11 +52,7 @@ void request_seek_by_chapter(int step);
 uint64_t show_moment_ms();
 // True while a seek fast-forwards.
 bool seek_under_way();
-// True while a seek fast-forwards and the moment is more than a second ahead, so that no one sees the
-// picture of now. A scene whose every frame draws its whole picture afresh may then leave out the drawing
-// (never the updates) of any frame but its last: the next frame draws over it before anything looks,
-// and all the frames of the last second before the moment, the picture at it among them, are drawn.
-bool frame_unseen();
+// Whether a frame is seen while a seek fast-forwards: frame_unseen (runtime/fast_forward.h).
 
 // The programs' show: run_show from `start_ms` (0: from the very beginning, as run_show), going to other
 // moments on request, until the show ends. The full-screen program has started its timer and sound

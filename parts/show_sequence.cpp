@@ -6,8 +6,11 @@
 #include "parts/cues.h"
 #include "parts/morph_part.h"
 #include "parts/opening_part.h"
+#include "parts/opening_state.h"
 #include "parts/planet_scan_part.h"
+#include "parts/planet_scan_state.h"
 #include "parts/road_part.h"
+#include "platform/show_constants.h"
 #include "platform/thread_name.h"
 #include "runtime/random.h"
 #include "runtime/scenes.h"
@@ -41,7 +44,7 @@ void run_animation_and_opening_part()
     if (show_program() == SHOW_FULLSCREEN)
         start_module(OPENING_MODULE, 0);
     open_library_file("kestle.000");
-    work_block = new_block_from_target(0, 0, 319, 199);
+    work_block = new_block_from_target(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
     set_draw_target(work_block);
     name_this_thread("show-opening");
     run_opening_part();
@@ -53,13 +56,13 @@ void run_animation_and_opening_part()
 
 void take_over_from_opening_part()
 {
-    if (show_program() == SHOW_WINDOWED)
+    if (windowed())
         start_sound();
     reset_draw_target();
     clear_target(0);
     const Palette black{};
     set_palette_range(0, 255, black);
-    palette_slots[9].fill(63);
+    opening_part().palette_slots[9].fill(63);
 }
 
 void reset_show_state()
@@ -82,12 +85,12 @@ void reset_show_state()
     set_text_cursor(0, 0);
     // The palettes that outlive a part: all black, as at program start (the terminal screens' palette
     // must be, the cloning scene reads slot 9).
-    palette_slots = {};
-    texture_palette = {};
-    part_palette = {};
+    opening_part().palette_slots = {};
+    opening_part().texture_palette = {};
+    part_palette() = {};
     planet_scan().palette = {};
     planet_scan().terminal = {};
-    road.palette = {};
+    road_part().palette = {};
     // The music's volume (the road part's finale leaves 0); nothing before the sound library starts.
     SDISetVolume(START_VOLUME);
 }
@@ -103,7 +106,7 @@ void run_show()
     if (show_program() == SHOW_FULLSCREEN)
         init_graphics(nullptr, 320, 200, VIDEO_FULLSCREEN);
     clear_target(0);
-    set_clip(0, 0, 320, 200);  // the toolkit keeps the corner at (319, 199)
+    set_clip(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);  // the toolkit keeps the corner at (319, 199)
     const int start = show_start_part();
     if (start <= 1)
         run_animation_and_opening_part();

@@ -3,11 +3,12 @@
 
 #include "formats/gif.h"
 #include "parts/cues.h"
-#include "parts/planet_scan_part.h"
+#include "parts/planet_scan_state.h"
 #include "platform/clock.h"
 #include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/scenes.h"
+#include "runtime/show.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
 #include "toolkit/graphics.h"
@@ -41,7 +42,7 @@ void put_terminal_picture(const char* name)
 // The picture appears: at once in the windowed program, fading in full screen.
 void bring_in_picture()
 {
-    if (planet_windowed())
+    if (windowed())
         set_palette_range(0, 255, planet_scan().palette);
     else
         fade_terminal_in();
@@ -66,7 +67,7 @@ void type_message(const char* text)
 
 void wait_for_song_position(int position, const std::function<int()>& song)
 {
-    const uint32_t pause = planet_windowed() ? WINDOWED_SONG_POLL_MS : 1;
+    const uint32_t pause = windowed() ? WINDOWED_SONG_POLL_MS : 1;
     while (song() < position)
         clock_sleep_ms(pause);
 }
@@ -76,7 +77,7 @@ void end_screen()
 {
     reset_ticks();
     stage_ticks = 0;
-    if (planet_windowed())
+    if (windowed())
         set_palette_range(0, 255, planet_scan().palette);
     else
         fade_terminal_out();
@@ -94,7 +95,7 @@ void fade_terminal_in()
         for (int i = 0; i < n; ++i)
             fade_step_up(0, 255, p.palette, p.terminal);
         set_palette_range(0, 255, p.terminal);
-        if (planet_windowed())
+        if (windowed())
             clock_sleep_ms(WINDOWED_FADE_PAUSE_MS);
         else
             pause_between_polls();
@@ -133,7 +134,7 @@ void show_terminal_intro()
     }
     bring_in_picture();
     wait_ticks(TERMINAL_INTRO_TICKS);
-    if (!planet_windowed())
+    if (!windowed())
         fade_terminal_palette_out();
 }
 
@@ -178,7 +179,7 @@ void show_capture_order()
     put_terminal_picture("term1.gif");
     bring_in_picture();
     type_message("Prepare to capture specimen");
-    if (planet_windowed()) {
+    if (windowed()) {
         reset_ticks();
         stage_ticks = 0;
         clear_target(0);

@@ -5,8 +5,9 @@
 #include "engine3d/scene.h"
 #include "formats/pictures.h"
 #include "parts/cues.h"
-#include "parts/opening_part.h"
+#include "parts/opening_state.h"
 #include "platform/clock.h"
+#include "platform/show_constants.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/scenes.h"
 #include "runtime/show.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int SCREEN_W = 320, SCREEN_H = 200;
 
 // Rows of "yocheck.gif" drawn by the cue pictures 0-3.
 struct Band {
@@ -40,7 +40,7 @@ constexpr int RUN_BYTES = 3;
 
 TrailsState g_trails;
 
-Palette& band_palette() { return palette_slots[7]; }
+Palette& band_palette() { return opening_part().palette_slots[7]; }
 
 // The order position of a song position (the pattern the player reports).
 int pattern_of(int song)
@@ -94,17 +94,6 @@ void fill_mode_steps(int song)
         set_object_fill_mode(0, FILL_TEXTURE_GOURAUD);
         s.fill_step = 5;
     }
-}
-
-// A row that takes every tick left; it runs (and counts as busy) even when none are left.
-template <class Effect>
-void take_all(StagePass& pass, Effect&& effect)
-{
-    int all = pass.ticks;
-    effect(all);
-    stage_ticks += all;
-    pass.ticks = 0;
-    pass.busy = true;
 }
 
 // The windows and motions of one pass; gives the ticks taken by the last row that ran, or -1 when none.
@@ -238,16 +227,16 @@ void draw_cue_picture(int number)
 {
     if (number < static_cast<int>(CHECK_BANDS.size())) {
         const Band band = CHECK_BANDS[number];
-        set_clip(0, band.top, SCREEN_W - 1, band.bottom);
-        put_block(0, 0, opening_pictures.yocheck, BLOCK_TRANSPARENT);
-        set_clip(0, 0, SCREEN_W - 1, SCREEN_H - 1);
+        set_clip(0, band.top, SCREEN_WIDTH - 1, band.bottom);
+        put_block(0, 0, opening_part().pictures.yocheck, BLOCK_TRANSPARENT);
+        set_clip(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
         return;
     }
     Block* work = work_block;
     std::span<uint8_t> pixels(work->pixels(), static_cast<size_t>(work->width * work->height));
     for (int index : CUE_RUN_LENGTHS[number - CHECK_BANDS.size()])
         if (index >= 0)
-            draw_run_length_picture(run_length_pictures[index], pixels);
+            draw_run_length_picture(opening_part().run_length_pictures[index], pixels);
 }
 
 void step_mo_sprite(int n)
@@ -313,10 +302,10 @@ void trails_frame()
     if (s.mo_count < MO_SWEEP_STEPS)
         put_block_scaled(static_cast<int16_t>(s.mo_x - s.mo_half_w), static_cast<int16_t>(s.mo_y - s.mo_half_h),
                          static_cast<int16_t>(s.mo_x + s.mo_half_w), static_cast<int16_t>(s.mo_y + s.mo_half_h),
-                         opening_pictures.mo, BLOCK_TRANSPARENT);
+                         opening_part().pictures.mo, BLOCK_TRANSPARENT);
     render_scene(opening_vertices(), count);
     update_trails_scene();
-    copy_block_region(0, 0, SCREEN_W - 1, SCREEN_H - 1, work_block, 0, 0, nullptr);
+    copy_block_region(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, work_block, 0, 0, nullptr);
 }
 
 void run_trails_scene()

@@ -2,7 +2,7 @@
 #include "parts/voxel_scene.h"
 
 #include "parts/cues.h"
-#include "parts/opening_part.h"
+#include "parts/opening_state.h"
 #include "platform/clock.h"
 #include "runtime/scenes.h"
 #include "runtime/stages.h"
@@ -15,11 +15,9 @@
 #include <cstring>
 #include <vector>
 
-VoxelFlight voxel_flight;
-CourseFlags course_flags;
-std::array<std::array<int16_t, VOXEL_COLUMNS>, 2> sky_top{};
-
 namespace {
+
+VoxelState g_voxel;
 
 constexpr int ROW_BYTES = 80;
 constexpr int BOTTOM_ROW = 199;
@@ -77,7 +75,7 @@ const uint8_t* whole_table(const Block* picture, size_t bytes, std::vector<uint8
 
 void take_maps()
 {
-    const OpeningPictures& p = opening_pictures;
+    const OpeningPictures& p = opening_part().pictures;
     g_maps.height = whole_table(p.h256, MAP_CELLS, g_maps.padding[0]);
     g_maps.colour = whole_table(p.g256, MAP_CELLS, g_maps.padding[1]);
     g_maps.fog = whole_table(p.voxel, static_cast<size_t>(FOG_ROW_BYTES) * FOG_ROWS_PER_STEP * VOXEL_STEPS,
@@ -91,8 +89,8 @@ int wrap_angle(int a) { return ((a % ANGLES_1280) + ANGLES_1280) % ANGLES_1280; 
 // The flags of one tick at stage time t, and the per-tick actions of their windows (bounds exclusive).
 void step_course(int t)
 {
-    course_flags = CourseFlags{};
-    CourseFlags& f = course_flags;
+    g_voxel.course = CourseFlags{};
+    CourseFlags& f = g_voxel.course;
     auto in = [t](int lo, int hi) { return lo < t && t < hi; };
     if (in(0, 65)) {
         f.accelerate = f.descend = true;
@@ -111,7 +109,7 @@ void step_course(int t)
     } else if (in(1440, 1456)) {
         f.turn_right = f.accelerate = true;
         f.descend = t < 1450;
-        ++voxel_flight.pivot_distance;
+        ++g_voxel.flight.pivot_distance;
     } else if (in(1456, 1658)) {
         f.turn_right = f.accelerate = true;
     } else if (in(1658, 1858)) {
@@ -121,8 +119,8 @@ void step_course(int t)
     } else if (in(1948, 2048)) {
         f.climb = true;
     } else if (in(2048, 2152)) {
-        fade_step_down(0, 255, palette_slots[3]);
-        set_palette_range(0, 255, palette_slots[3]);
+        fade_step_down(0, 255, opening_part().palette_slots[3]);
+        set_palette_range(0, 255, opening_part().palette_slots[3]);
     }
 }
 
@@ -130,24 +128,25 @@ void step_course(int t)
 // cells ahead.
 void turn_camera(int angle)
 {
-    VoxelFlight& v = voxel_flight;
-    const int px = v.cam_x + cosine_1280[v.heading] * v.pivot_distance;
-    const int py = v.cam_y + sine_1280[v.heading] * v.pivot_distance;
+    const OpeningTables& t = opening_tables();
+    VoxelFlight& v = g_voxel.flight;
+    const int px = v.cam_x + t.cosine_1280[v.heading] * v.pivot_distance;
+    const int py = v.cam_y + t.sine_1280[v.heading] * v.pivot_distance;
     const int dx = v.cam_x - px, dy = v.cam_y - py;
     const int a = wrap_angle(angle);
-    v.cam_x = static_cast<uint16_t>(px + ((cosine_1280[a] * dx - sine_1280[a] * dy) >> 8));
-    v.cam_y = static_cast<uint16_t>(py + ((sine_1280[a] * dx + cosine_1280[a] * dy) >> 8));
+    v.cam_x = static_cast<uint16_t>(px + ((t.cosine_1280[a] * dx - t.sine_1280[a] * dy) >> 8));
+    v.cam_y = static_cast<uint16_t>(py + ((t.sine_1280[a] * dx + t.cosine_1280[a] * dy) >> 8));
     v.heading = wrap_angle(v.heading + angle);
 }
 
 void steer()
 {
-    VoxelFlight& v = voxel_flight;
-    if (course_flags.turn_left) {
+    VoxelFlight& v = g_voxel.flight;
+    if (g_voxel.course.turn_left) {
         turn_camera(-TURN_STEP);
         if (v.bank < BANK_LIMIT)
             v.bank += BANK_STEP;
-    } else if (course_flags.turn_right) {
+    } else if (g_voxel.course.turn_right) {
         if (v.bank > -BANK_LIMIT)
             v.bank -= BANK_STEP;
         turn_camera(TURN_STEP);
@@ -161,17 +160,18 @@ void steer()
 
 void fly()
 {
-    VoxelFlight& v = voxel_flight;
-    if (course_flags.accelerate && v.speed < SPEED_LIMIT)
+    const OpeningTables& t = opening_tables();
+    VoxelFlight& v = g_voxel.flight;
+    if (g_voxel.course.accelerate && v.speed < SPEED_LIMIT)
         v.speed += SPEED_STEP;
-    if (course_flags.decelerate && v.speed > -SPEED_LIMIT)
+    if (g_voxel.course.decelerate && v.speed > -SPEED_LIMIT)
         v.speed -= SPEED_STEP;
     v.speed -= (v.speed > 0) - (v.speed < 0);  // drag: one toward 0
-    v.cam_x = static_cast<uint16_t>(v.cam_x + cosine_1280[v.heading] * v.speed / 256);
-    v.cam_y = static_cast<uint16_t>(v.cam_y + sine_1280[v.heading] * v.speed / 256);
-    if (course_flags.climb && v.altitude < ALTITUDE_CEILING)
+    v.cam_x = static_cast<uint16_t>(v.cam_x + t.cosine_1280[v.heading] * v.speed / 256);
+    v.cam_y = static_cast<uint16_t>(v.cam_y + t.sine_1280[v.heading] * v.speed / 256);
+    if (g_voxel.course.climb && v.altitude < ALTITUDE_CEILING)
         v.altitude += ALTITUDE_STEP;
-    if (course_flags.descend && v.altitude > ALTITUDE_FLOOR)
+    if (g_voxel.course.descend && v.altitude > ALTITUDE_FLOOR)
         v.altitude -= ALTITUDE_STEP;
 }
 
@@ -188,10 +188,11 @@ void paint_up(uint8_t*& at, int rows, uint8_t colour)
 
 void draw_column(uint8_t* page_memory, int page, int col, int a0)
 {
-    const VoxelFlight& v = voxel_flight;
+    const OpeningTables& t = opening_tables();
+    const VoxelFlight& v = g_voxel.flight;
     const int a = (a0 + 4 * col) % ANGLES_1280;
-    auto x = static_cast<uint16_t>(v.cam_x + cosine_1280[a] * VOXEL_NEAR);
-    auto y = static_cast<uint16_t>(v.cam_y + sine_1280[a] * VOXEL_NEAR);
+    auto x = static_cast<uint16_t>(v.cam_x + t.cosine_1280[a] * VOXEL_NEAR);
+    auto y = static_cast<uint16_t>(v.cam_y + t.sine_1280[a] * VOXEL_NEAR);
     const int tilt = ((4 * col - FIELD_OF_VIEW / 2) * v.bank) >> 8;
     uint8_t* at = page_memory + BOTTOM_ROW * ROW_BYTES + col;
     int16_t top = BOTTOM_ROW, prev = BOTTOM_ROW;
@@ -199,9 +200,9 @@ void draw_column(uint8_t* page_memory, int page, int col, int a0)
         const int cell = (y >> 8) * 256 + (x >> 8);
         const int h = g_maps.height[cell];
         const uint8_t colour = g_maps.fog[FOG_ROW_BYTES * FOG_ROWS_PER_STEP * k + g_maps.colour[cell]];
-        auto r = static_cast<int16_t>(tilt + horizon_row[k] - ((h * reciprocal_1024[k]) >> 7));
-        x = static_cast<uint16_t>(x + ray_step_x[a]);
-        y = static_cast<uint16_t>(y + ray_step_y[a]);
+        auto r = static_cast<int16_t>(tilt + horizon_row[k] - ((h * t.reciprocal_1024[k]) >> 7));
+        x = static_cast<uint16_t>(x + t.ray_step_x[a]);
+        y = static_cast<uint16_t>(y + t.ray_step_y[a]);
         if (r < prev && r < top) {
             prev = std::min(prev, top);
             r = std::max<int16_t>(r, 0);
@@ -210,13 +211,18 @@ void draw_column(uint8_t* page_memory, int page, int col, int a0)
         }
         prev = r;
     }
-    int16_t& old_top = sky_top[page][col];
+    int16_t& old_top = g_voxel.sky_top[page][col];
     if (old_top < top && top > 0)
         paint_up(at, top - old_top + 1, VOXEL_SKY);
     old_top = top;
 }
 
 }  // namespace
+
+VoxelState& voxel_state()
+{
+    return g_voxel;
+}
 
 void set_unchained_mode()
 {
@@ -253,14 +259,14 @@ void start_voxel_scene()
         set_rgb(i, SKY_RED, SKY_GREEN, SKY_BLUE, sky);
     set_palette_range(0, 255, sky);
     reset_draw_target();
-    for (auto& page : sky_top)
+    for (auto& page : g_voxel.sky_top)
         page.fill(0);
     set_unchained_mode();
     std::memset(screen_pixels(), 0, VOXEL_PAGE_BYTES);
-    voxel_flight = START_OF_PROGRAM;
-    course_flags = CourseFlags{};
+    g_voxel.flight = START_OF_PROGRAM;
+    g_voxel.course = CourseFlags{};
     take_maps();
-    set_palette_range(0, 255, palette_slots[3]);
+    set_palette_range(0, 255, opening_part().palette_slots[3]);
 }
 
 void update_voxel_course()
@@ -276,11 +282,12 @@ void update_voxel_course()
 
 void draw_voxel_page(int page)
 {
-    const int a0 = wrap_angle(voxel_flight.heading - FIELD_OF_VIEW / 2);
+    const OpeningTables& t = opening_tables();
+    const int a0 = wrap_angle(g_voxel.flight.heading - FIELD_OF_VIEW / 2);
     for (int k = 0; k < VOXEL_STEPS; ++k) {
         // The product wraps at 32 bits.
-        auto product = static_cast<int32_t>(static_cast<uint32_t>(reciprocal_1024[k]) *
-                                            static_cast<uint32_t>(voxel_flight.altitude));
+        auto product = static_cast<int32_t>(static_cast<uint32_t>(t.reciprocal_1024[k]) *
+                                            static_cast<uint32_t>(g_voxel.flight.altitude));
         horizon_row[k] = (product >> 12) + HORIZON;
     }
     uint8_t* page_memory = screen_pixels() + page * VOXEL_PAGE_BYTES;
@@ -290,9 +297,9 @@ void draw_voxel_page(int page)
 
 void render_voxel_frame()
 {
-    voxel_flight.page = 1 - voxel_flight.page;
-    draw_voxel_page(voxel_flight.page);
-    show_page(200 * voxel_flight.page);
+    g_voxel.flight.page = 1 - g_voxel.flight.page;
+    draw_voxel_page(g_voxel.flight.page);
+    show_page(200 * g_voxel.flight.page);
     wait_for_retrace();
 }
 

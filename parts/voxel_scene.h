@@ -1,8 +1,6 @@
 // The voxel landscape (full-screen program only): a camera flies low over a wrapping 256 x 256 height
 // map along a fixed course, drawn column by column straight into the VGA's memory in its unchained
 // two-page mode; each finished page is shown by moving the display start, on the vertical retrace.
-//
-// run_voxel_scene (parts/opening_part.h) runs from stage 5 until the music's cue sets stage 6.
 #pragma once
 
 #include <array>
@@ -19,7 +17,6 @@ struct VoxelFlight {
     int16_t pivot_distance = 7;
     int page = 0;  // the page drawn last, and shown
 };
-extern VoxelFlight voxel_flight;
 
 // What the course script asks for in the current tick; kept until the next tick's step.
 struct CourseFlags {
@@ -30,14 +27,23 @@ struct CourseFlags {
     bool climb = false;
     bool descend = false;
 };
-extern CourseFlags course_flags;
 
 constexpr int VOXEL_COLUMNS = 80;  // each 4 pixels wide
 constexpr int VOXEL_PAGE_BYTES = 16000;
 constexpr uint8_t VOXEL_SKY = 255;
-// The highest landscape row drawn last time in each column of each page.
-extern std::array<std::array<int16_t, VOXEL_COLUMNS>, 2> sky_top;
 
+// The scene's state.
+struct VoxelState {
+    VoxelFlight flight;
+    CourseFlags course;
+    // The highest landscape row drawn last time in each column of each page.
+    std::array<std::array<int16_t, VOXEL_COLUMNS>, 2> sky_top{};
+};
+
+VoxelState& voxel_state();
+
+// The scene: from stage 5 until the music's cue sets stage 6.
+void run_voxel_scene();
 // The scene's start: the screen turns the sky colour, the unchained mode is set, page 0 cleared, the
 // camera placed and the landscape's palette shown. Every run of the show flies the same course.
 void start_voxel_scene();

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform/indexed_image.h"
+#include "platform/palette_record.h"
 #include "platform/seek_note.h"
-#include "toolkit/palette.h"
 
 #include <array>
 #include <atomic>

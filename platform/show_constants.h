@@ -13,3 +13,6 @@ constexpr int SCREEN_PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
 // float, for the sums that were made in single precision.
 constexpr double SHOW_PI = 3.1415;
 constexpr float SHOW_PI_F = 3.1415f;
+// The π of the two 1280-step angle tables (the opening's voxel flight and the planet fly-by), a nearer
+// guess than SHOW_PI but still not the true value; both tables must keep it to stay identical.
+constexpr double ANGLE_TABLE_PI = 3.14153254234216;

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "runtime/show.h"
+#include "runtime/tick_clock.h"
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@ void pace_frame()
 {
     if (g_frame_observer)
         g_frame_observer();
-    uint32_t pause = show_program() == SHOW_WINDOWED ? WINDOWED_FRAME_PAUSE_MS : 0;
+    uint32_t pause = windowed() ? WINDOWED_FRAME_PAUSE_MS : 0;
     uint64_t now = clock_now_ms();
     clock_sleep_ms(static_cast<uint32_t>(next_frame_slot_ms(now, pause) - now));
 }
@@ -31,6 +32,18 @@ void pace_frame()
 void pause_between_polls()
 {
     clock_sleep_ms(1);
+}
+
+void wait_ticks(int ticks, const std::function<void()>& poll)
+{
+    reset_ticks();
+    int posted = 0;
+    while (posted < ticks) {
+        if (poll)
+            poll();
+        pause_between_polls();
+        posted += take_ticks();
+    }
 }
 
 void set_frame_observer(std::function<void()> observer)

@@ -22,6 +22,9 @@ void pace_frame();
 uint64_t next_frame_slot_ms(uint64_t now_ms, uint32_t pause_ms);
 // Between the polls of a busy wait on the tick count or the song position: 1 ms.
 void pause_between_polls();
+// Drops the ticks posted so far and waits until `ticks` more have been posted, calling `poll` (when
+// given) and pausing between polls.
+void wait_ticks(int ticks, const std::function<void()>& poll = {});
 
 // One frame of a scene: frame() draws, updates and copies under the frame lock; then the pause.
 template <class Frame>

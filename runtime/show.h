@@ -11,6 +11,8 @@ enum ShowProgram {
 
 void set_show_program(ShowProgram program);
 ShowProgram show_program();
+// True in the windowed program.
+bool windowed();
 
 struct Block;
 // The opening part's off-screen drawing target (320 x 200), created by run_show around that part.

@@ -51,6 +51,37 @@ bool stage_window(StagePass& pass, int lo, int hi, int clamp, Effect&& effect)
     return true;
 }
 
+// A stage of fixed length: open while stage_ticks < end, the effect advancing by k ticks, as many as are
+// left but no more than brings stage_ticks to end + 1. The first pass that finds the stage at its end
+// moves stage on (stage_ticks 0) without taking a tick or counting as busy, and the function returns
+// false; true when the effect ran.
+template <class Effect>
+bool stage_block(StagePass& pass, int end, Effect&& effect)
+{
+    if (stage_ticks >= end) {
+        ++stage;
+        stage_ticks = 0;
+        return false;
+    }
+    int k = std::min(pass.ticks, end + 1 - stage_ticks);
+    effect(k);
+    stage_ticks += k;
+    pass.ticks -= k;
+    pass.busy = true;
+    return true;
+}
+
+// A motion that takes every tick left in the pass; it runs (and counts as busy) even when none are left.
+template <class Effect>
+void take_all(StagePass& pass, Effect&& effect)
+{
+    int all = pass.ticks;
+    effect(all);
+    stage_ticks += all;
+    pass.ticks = 0;
+    pass.busy = true;
+}
+
 // A music trigger: when `passed` and stage is still below `target`, stage becomes target and
 // stage_ticks 0. True when the stage moved.
 bool advance_stage(bool passed, int target);

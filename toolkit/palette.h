@@ -1,10 +1,10 @@
 // Palettes: 256 entries of (red, green, blue), 6-bit components 0..63, ranges of inclusive entry numbers.
 #pragma once
 
+#include "platform/palette_record.h"
+
 #include <array>
 #include <cstdint>
-
-using Palette = std::array<uint8_t, 768>;
 
 // Where palette output goes in the windowed video type.
 using PaletteHook = void (*)(int start, int end, const Palette& palette);

@@ -46,8 +46,8 @@ struct DisplayState {
     // A mode above 320 x 200: a linear frame buffer of width x height bytes, shown through the DAC as it
     // stands; empty in the VGA's modes. Set before the scan-out starts, unchanged while it runs.
     std::vector<uint8_t> linear_frame_buffer;
-    int width = VGA_WIDTH;
-    int height = VGA_HEIGHT;
+    int width = SCREEN_WIDTH;
+    int height = SCREEN_HEIGHT;
 
     MouseState mouse;
     ScreenLock screen_lock;

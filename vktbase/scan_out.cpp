@@ -292,7 +292,7 @@ void scan_out_thread(ScanOut& state)
         bool ok = open_window(window);
         state.report_start(ok);
         const DisplayState& display = display_state();
-        std::vector<uint8_t> indices(static_cast<size_t>(VGA_WIDTH) * VGA_HEIGHT);
+        std::vector<uint8_t> indices(static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT);
         std::vector<uint32_t> image(static_cast<size_t>(display.width) * display.height, 0xFF000000u);
         std::vector<uint32_t> shown;  // the held picture with its note
         LockService lock_service;
@@ -320,7 +320,7 @@ void scan_out_thread(ScanOut& state)
                     expand_video_memory(indices, image);
                 present(window, held ? shown : image);
                 // Screenshots are of the 320 x 200 picture; the modes above it have none.
-                bool vga_picture = image.size() == static_cast<size_t>(VGA_WIDTH) * VGA_HEIGHT;
+                bool vga_picture = image.size() == static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT;
                 if (std::exchange(screenshot_wanted, false) && vga_picture)
                     write_screenshot(image);
             }

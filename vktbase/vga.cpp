@@ -43,14 +43,14 @@ void vga_write_port(Vga& vga, uint16_t port, uint8_t value)
 void vga_scan_out(const Vga& vga, const uint8_t* memory, uint8_t* indices)
 {
     if (chain_4(vga.sequencer)) {
-        std::memcpy(indices, memory, VGA_WIDTH * VGA_HEIGHT);
+        std::memcpy(indices, memory, SCREEN_WIDTH * SCREEN_HEIGHT);
         return;
     }
     const int pan = pixel_panning(vga.attribute);
     uint16_t row_start = scanned_start(vga.crtc);
-    for (int y = 0; y < VGA_HEIGHT; ++y) {
-        uint8_t* out = indices + y * VGA_WIDTH;
-        for (int x = 0; x < VGA_WIDTH; ++x)
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        uint8_t* out = indices + y * SCREEN_WIDTH;
+        for (int x = 0; x < SCREEN_WIDTH; ++x)
             out[x] = memory[static_cast<uint16_t>(row_start + ((x + pan) >> 2))];  // plane addresses wrap at 64 KB
         row_start = static_cast<uint16_t>(row_start + UNCHAINED_ROW_BYTES);
     }

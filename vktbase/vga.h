@@ -9,6 +9,7 @@
 // other than 0x0F) cannot be told apart from writes to all four: this model shows them in all four.
 #pragma once
 
+#include "platform/show_constants.h"
 #include "vktbase/vga_attribute.h"
 #include "vktbase/vga_crtc.h"
 #include "vktbase/vga_dac.h"
@@ -19,8 +20,6 @@
 #include <cstdint>
 
 constexpr int VIDEO_MEMORY_BYTES = 65536;
-constexpr int VGA_WIDTH = 320;
-constexpr int VGA_HEIGHT = 200;
 constexpr int UNCHAINED_ROW_BYTES = 80;
 
 struct Vga {

@@ -101,8 +101,8 @@ uint8_t* set_svga_mode(int width, int height)
     display.linear_frame_buffer.assign(static_cast<size_t>(width) * height, 0);
     if (!enter_graphics()) {
         std::vector<uint8_t>().swap(display.linear_frame_buffer);
-        display.width = VGA_WIDTH;
-        display.height = VGA_HEIGHT;
+        display.width = SCREEN_WIDTH;
+        display.height = SCREEN_HEIGHT;
         return nullptr;
     }
     return display.linear_frame_buffer.data();
@@ -138,16 +138,16 @@ void latch_display_start(DisplayState& display)
 VKTBASE_API uint8_t* VKTSYSTEMFSSetVGA(int16_t width, int16_t height)
 {
     g_saved_mode = SavedMode::text;
-    if (width < VGA_WIDTH)
+    if (width < SCREEN_WIDTH)
         return nullptr;
-    if (width > VGA_WIDTH)
+    if (width > SCREEN_WIDTH)
         return set_svga_mode(width, height);
     DisplayState& display = display_state();
     if (!display.linear_frame_buffer.empty()) {
         leave_graphics();
         std::vector<uint8_t>().swap(display.linear_frame_buffer);
-        display.width = VGA_WIDTH;
-        display.height = VGA_HEIGHT;
+        display.width = SCREEN_WIDTH;
+        display.height = SCREEN_HEIGHT;
     }
     {
         std::lock_guard lock(display.registers_lock);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -143,7 +144,7 @@ const bool fillers_registered = [] {
 TdsMesh globe(float radius, int bands, int segments)
 {
     TdsMesh body;
-    const double pi = 3.141592653589793;
+    const double pi = std::numbers::pi;
     for (int b = 0; b <= bands; ++b)
         for (int s = 0; s < segments; ++s) {
             double lat = pi * b / bands - pi / 2, lon = 2 * pi * s / segments;

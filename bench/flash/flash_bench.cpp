@@ -2,6 +2,7 @@
 // picture, a moving object, a palette fade (every pixel's colour changes) and the worst case, the whole
 // screen flashing every frame. The whole show is some 55,000 frames at 70 a second.
 #include "tools/flash/flash_analyser.h"
+#include "platform/show_constants.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr int WIDTH = 320, HEIGHT = 200;
 
 std::array<uint8_t, 768> grey_ramp(int scale_of_256)
 {
@@ -23,16 +23,16 @@ std::array<uint8_t, 768> grey_ramp(int scale_of_256)
 
 std::vector<uint8_t> ramp_picture()
 {
-    std::vector<uint8_t> pixels(WIDTH * HEIGHT);
-    for (int y = 0; y < HEIGHT; ++y)
-        for (int x = 0; x < WIDTH; ++x)
-            pixels[static_cast<size_t>(y) * WIDTH + x] = static_cast<uint8_t>((x + y) & 255);
+    std::vector<uint8_t> pixels(SCREEN_WIDTH * SCREEN_HEIGHT);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x)
+            pixels[static_cast<size_t>(y) * SCREEN_WIDTH + x] = static_cast<uint8_t>((x + y) & 255);
     return pixels;
 }
 
 void BM_StillPicture(benchmark::State& state)
 {
-    flash::FlashAnalyser analyser(WIDTH, HEIGHT, 70);
+    flash::FlashAnalyser analyser(SCREEN_WIDTH, SCREEN_HEIGHT, 70);
     const std::vector<uint8_t> pixels = ramp_picture();
     const std::array<uint8_t, 768> colours = grey_ramp(256);
     for (auto _ : state)
@@ -43,7 +43,7 @@ BENCHMARK(BM_StillPicture);
 // A bright 80 x 80 square moving 3 pixels a frame over the ramp.
 void BM_MovingObject(benchmark::State& state)
 {
-    flash::FlashAnalyser analyser(WIDTH, HEIGHT, 70);
+    flash::FlashAnalyser analyser(SCREEN_WIDTH, SCREEN_HEIGHT, 70);
     const std::vector<uint8_t> background = ramp_picture();
     const std::array<uint8_t, 768> colours = grey_ramp(256);
     std::vector<uint8_t> pixels;
@@ -51,10 +51,10 @@ void BM_MovingObject(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         pixels = background;
-        const int left = frame * 3 % (WIDTH - 80);
+        const int left = frame * 3 % (SCREEN_WIDTH - 80);
         for (int y = 60; y < 140; ++y)
             for (int x = left; x < left + 80; ++x)
-                pixels[static_cast<size_t>(y) * WIDTH + x] = 255;
+                pixels[static_cast<size_t>(y) * SCREEN_WIDTH + x] = 255;
         ++frame;
         state.ResumeTiming();
         analyser.add_frame(pixels, colours);
@@ -65,7 +65,7 @@ BENCHMARK(BM_MovingObject);
 // The palette darkens a step every frame and comes back: every pixel's colour changes.
 void BM_PaletteFade(benchmark::State& state)
 {
-    flash::FlashAnalyser analyser(WIDTH, HEIGHT, 70);
+    flash::FlashAnalyser analyser(SCREEN_WIDTH, SCREEN_HEIGHT, 70);
     const std::vector<uint8_t> pixels = ramp_picture();
     std::array<std::array<uint8_t, 768>, 64> fades;
     for (int i = 0; i < 64; ++i)
@@ -78,8 +78,8 @@ BENCHMARK(BM_PaletteFade);
 
 void BM_WholeScreenFlashingEveryFrame(benchmark::State& state)
 {
-    flash::FlashAnalyser analyser(WIDTH, HEIGHT, 70);
-    const std::vector<uint8_t> black(WIDTH * HEIGHT, 0), white(WIDTH * HEIGHT, 255);
+    flash::FlashAnalyser analyser(SCREEN_WIDTH, SCREEN_HEIGHT, 70);
+    const std::vector<uint8_t> black(SCREEN_WIDTH * SCREEN_HEIGHT, 0), white(SCREEN_WIDTH * SCREEN_HEIGHT, 255);
     const std::array<uint8_t, 768> colours = grey_ramp(256);
     int frame = 0;
     for (auto _ : state)

@@ -5,6 +5,8 @@
 #include "engine3d/scene.h"
 #include "formats/library.h"
 #include "parts/opening_part.h"
+#include "parts/opening_state.h"
+#include "platform/show_constants.h"
 #include "runtime/show.h"
 #include "runtime/stages.h"
 #include "toolkit/graphics.h"
@@ -40,7 +42,7 @@ bool load_opening_part()
         init_graphics(g_screen, 320, 200, VIDEO_WINDOWED);
         set_show_program(SHOW_FULLSCREEN);  // the full-screen program starts its music before the part
         open_library_file("kestle.000");
-        work_block = new_block_from_target(0, 0, 319, 199);
+        work_block = new_block_from_target(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
         set_draw_target(work_block);
         set_up_opening_part();
         return true;
@@ -91,7 +93,7 @@ void BM_LogoZoomFrame(benchmark::State& state)
     }
     stage = 4;
     stage_ticks = 100;
-    zoom = 35 + 2 * 35 * 34;
+    opening_part().zoom = 35 + 2 * 35 * 34;
     for (auto _ : state)
         draw_logo_frame();
     state.SetItemsProcessed(state.iterations());

@@ -13,7 +13,9 @@
 #include "parts/globe_scene.h"
 #include "parts/landscape_scan.h"
 #include "parts/planet_scan_part.h"
+#include "parts/planet_scan_state.h"
 #include "parts/ship_scene.h"
+#include "platform/show_constants.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
 #include "toolkit/graphics.h"
@@ -28,9 +30,8 @@
 
 namespace {
 
-constexpr int16_t W = 320, H = 200;
 
-std::vector<uint8_t> g_screen(W * H);
+std::vector<uint8_t> g_screen(SCREEN_WIDTH * SCREEN_HEIGHT);
 
 // The part's shared data as its set-up loads it, without the music; once per run.
 bool load_part_data()
@@ -42,14 +43,14 @@ bool load_part_data()
         open_library_file(PLANET_SCAN_LIBRARY);
         PlanetScanPart& p = planet_scan();
         p.vertices.assign(MAX_SCENE_VERTICES, Vertex3D{});
-        p.work = new_block(W, H);
+        p.work = new_block(SCREEN_WIDTH, SCREEN_HEIGHT);
         p.earth = load_gif("earth.gif", p.palette);
         p.texture = load_pcx("texture.pcx", p.palette);
         set_texture(0, p.texture);
         p.shade_table = read_shade_table_file();
         set_shade_table(p.shade_table.data());
-        alloc_edge_tables(H);
-        set_clip(0, 0, W - 1, H - 1);
+        alloc_edge_tables(SCREEN_HEIGHT);
+        set_clip(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
         return p.earth != nullptr && p.texture != nullptr && !p.shade_table.empty();
     }();
     return loaded;
@@ -67,7 +68,7 @@ bool ready(benchmark::State& state)
 // The reference: one screen's worth of bytes copied.
 void BM_CopyScreen(benchmark::State& state)
 {
-    std::vector<uint8_t> from(W * H, 7), to(W * H);
+    std::vector<uint8_t> from(SCREEN_WIDTH * SCREEN_HEIGHT, 7), to(SCREEN_WIDTH * SCREEN_HEIGHT);
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), from.size());
         benchmark::DoNotOptimize(to.data());

@@ -2,6 +2,7 @@
 // beside a plain copy of a 64,000-byte screen. Reads the forged data of this build: run kestle-forge into
 // <build>/data first (or point KESTLE_DATA at a folder that holds it).
 #include "parts/road_part.h"
+#include "platform/show_constants.h"
 #include "runtime/show.h"
 #include "runtime/tick_clock.h"
 #include "toolkit/graphics.h"
@@ -17,8 +18,7 @@
 
 namespace {
 
-constexpr size_t SCREEN_BYTES = 320 * 200;
-uint8_t g_screen[SCREEN_BYTES];
+uint8_t g_screen[SCREEN_PIXELS];
 
 std::string data_dir()
 {
@@ -43,13 +43,13 @@ bool set_up()
 
 void BM_Memcpy64000(benchmark::State& state)
 {
-    std::vector<uint8_t> from(SCREEN_BYTES, 7), to(SCREEN_BYTES);
+    std::vector<uint8_t> from(SCREEN_PIXELS, 7), to(SCREEN_PIXELS);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), SCREEN_BYTES);
+        std::memcpy(to.data(), from.data(), SCREEN_PIXELS);
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SCREEN_BYTES));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SCREEN_PIXELS));
 }
 BENCHMARK(BM_Memcpy64000);
 
@@ -62,7 +62,7 @@ void BM_RoadFrame(benchmark::State& state)
     }
     for (auto _ : state) {
         post_tick();
-        road.credits.last_pair_gone = false;
+        road_part().credits.last_pair_gone = false;
         draw_road_frame();
         benchmark::ClobberMemory();
     }
@@ -77,6 +77,7 @@ void BM_RoadFloor(benchmark::State& state)
         state.SkipWithError("no forged data");
         return;
     }
+    const RoadPart& road = road_part();
     set_draw_target(road.frame);
     int heading = 0;
     for (auto _ : state) {

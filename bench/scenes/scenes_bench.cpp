@@ -10,9 +10,10 @@
 #include "formats/tables.h"
 #include "parts/face_scene.h"
 #include "parts/ice_scene.h"
-#include "parts/opening_part.h"
+#include "parts/opening_state.h"
 #include "parts/rubber_scene.h"
 #include "parts/trails_scene.h"
+#include "platform/show_constants.h"
 #include "runtime/show.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
@@ -30,9 +31,8 @@
 
 namespace {
 
-constexpr int16_t W = 320, H = 200;
 
-std::vector<uint8_t> g_screen(W * H);
+std::vector<uint8_t> g_screen(SCREEN_WIDTH * SCREEN_HEIGHT);
 
 bool has_members(std::initializer_list<const char*> names)
 {
@@ -60,25 +60,25 @@ bool load_opening_data()
             return false;
         open_library_file("kestle.000");
 
-        OpeningPictures& p = opening_pictures;
-        p.arn = load_if_there("arn.gif", palette_slots[5]);
-        p.crush = load_if_there("crush.gif", palette_slots[4]);
-        p.mo = load_if_there("mo.gif", palette_slots[7]);
-        p.yocheck = load_if_there("yocheck.gif", palette_slots[7]);
-        p.winter = load_if_there("winter.gif", palette_slots[9]);
-        p.green = load_if_there("green.gif", palette_slots[1]);
-        p.yellow = load_if_there("yellow.gif", palette_slots[7]);
-        p.ice = load_if_there("ice.gif", palette_slots[8]);
+        OpeningPictures& p = opening_part().pictures;
+        p.arn = load_if_there("arn.gif", opening_part().palette_slots[5]);
+        p.crush = load_if_there("crush.gif", opening_part().palette_slots[4]);
+        p.mo = load_if_there("mo.gif", opening_part().palette_slots[7]);
+        p.yocheck = load_if_there("yocheck.gif", opening_part().palette_slots[7]);
+        p.winter = load_if_there("winter.gif", opening_part().palette_slots[9]);
+        p.green = load_if_there("green.gif", opening_part().palette_slots[1]);
+        p.yellow = load_if_there("yellow.gif", opening_part().palette_slots[7]);
+        p.ice = load_if_there("ice.gif", opening_part().palette_slots[8]);
         for (int i = 0; i < RUN_LENGTH_PICTURES; ++i)
             if (has_members({RUN_LENGTH_PICTURE_NAMES[i]}))
-                run_length_pictures[i] = load_member(RUN_LENGTH_PICTURE_NAMES[i]).value_or(std::vector<uint8_t>{});
+                opening_part().run_length_pictures[i] = load_member(RUN_LENGTH_PICTURE_NAMES[i]).value_or(std::vector<uint8_t>{});
         set_texture(0, p.green);
         set_texture(1, p.yellow);
         set_texture(2, p.ice);
         build_opening_tables();
-        alloc_edge_tables(H);
+        alloc_edge_tables(SCREEN_HEIGHT);
         allocate_opening_vertices();
-        work_block = new_block(W, H);
+        work_block = new_block(SCREEN_WIDTH, SCREEN_HEIGHT);
         return true;
     }();
     return loaded;

@@ -10,6 +10,7 @@
 #include "formats/library.h"
 #include "parts/show_seek.h"
 #include "platform/clock.h"
+#include "platform/show_constants.h"
 #include "runtime/frame_lock.h"
 #include "runtime/show.h"
 #include "runtime/sound.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-uint8_t g_screen[64000];
+uint8_t g_screen[SCREEN_PIXELS];
 
 struct Arrived {};
 

@@ -1,5 +1,6 @@
 // The toolkit's hot loops, each beside a plain 64,000-byte memcpy measured in the same run.
 #include "toolkit/graphics.h"
+#include "platform/show_constants.h"
 #include "toolkit/text.h"
 
 #include <benchmark/benchmark.h>
@@ -9,13 +10,12 @@
 
 namespace {
 
-constexpr int16_t W = 320, H = 200;
 
 // A 320 x 200 block as the draw target for the whole run.
 Block* screen_block()
 {
     static Block* block = [] {
-        Block* b = new_block(W, H);
+        Block* b = new_block(SCREEN_WIDTH, SCREEN_HEIGHT);
         set_draw_target(b);
         return b;
     }();
@@ -93,10 +93,10 @@ void BM_put_block_scaled(benchmark::State& state)
     const int mode = static_cast<int>(state.range(2));
     BlockPtr block = picture(source_w, source_h);
     for (auto _ : state) {
-        put_block_scaled(0, 0, W - 1, H - 1, block.get(), mode);
+        put_block_scaled(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1, block.get(), mode);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * W * H);
+    state.SetBytesProcessed(state.iterations() * SCREEN_WIDTH * SCREEN_HEIGHT);
 }
 // Up: 160 x 100 stretched over the screen; down: 640 x 400 shrunk onto it.
 BENCHMARK(BM_put_block_scaled)
@@ -111,10 +111,10 @@ void BM_fill_bar(benchmark::State& state)
     screen_block();
     set_color(9);
     for (auto _ : state) {
-        fill_bar(0, 0, W - 1, H - 1);
+        fill_bar(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * W * H);
+    state.SetBytesProcessed(state.iterations() * SCREEN_WIDTH * SCREEN_HEIGHT);
 }
 BENCHMARK(BM_fill_bar);
 
@@ -122,7 +122,7 @@ BENCHMARK(BM_fill_bar);
 void BM_draw_line(benchmark::State& state)
 {
     screen_block();
-    set_clip(0, 0, W - 1, H - 1);
+    set_clip(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
     set_color(12);
     for (auto _ : state) {
         for (int i = 0; i < 16; ++i) {
@@ -148,7 +148,7 @@ void BM_draw_string(benchmark::State& state)
     set_text_mode(static_cast<TextMode>(state.range(0)));
     const char* line = "The quick brown fox jumps over the lazy dog 0123456";
     for (auto _ : state) {
-        for (int16_t y = 0; y < H; y += 8)
+        for (int16_t y = 0; y < SCREEN_HEIGHT; y += 8)
             draw_string(0, y, &font, line);
         benchmark::ClobberMemory();
     }

@@ -2,7 +2,7 @@
 // the course step, the 80 columns drawn into the back page, the page flip through the port gates and the
 // picture the scan-out makes of it (without the wait for the retrace).
 #include "bench/support/scene_bench.h"
-#include "parts/opening_part.h"
+#include "parts/opening_state.h"
 #include "parts/voxel_scene.h"
 #include "runtime/show.h"
 #include "toolkit/graphics.h"
@@ -22,7 +22,7 @@ namespace {
 // Rolling hills in a 256 x 256 map, colours by height, a fog table that keeps every colour.
 void make_maps()
 {
-    OpeningPictures& p = opening_pictures;
+    OpeningPictures& p = opening_part().pictures;
     p.h256 = new_block(256, 256);
     p.g256 = new_block(256, 256);
     p.voxel = new_block(256, 256);
@@ -60,13 +60,13 @@ void BM_VoxelFrame(benchmark::State& state)
     int frame = 0;
     for (auto _ : state) {
         update_voxel_course();
-        voxel_flight.page = 1 - voxel_flight.page;
-        draw_voxel_page(voxel_flight.page);
-        show_page(200 * voxel_flight.page);
+        voxel_state().flight.page = 1 - voxel_state().flight.page;
+        draw_voxel_page(voxel_state().flight.page);
+        show_page(200 * voxel_state().flight.page);
         VKTBASEScanOut(picture.data(), nullptr);
         benchmark::DoNotOptimize(picture.data());
         if (++frame % 2000 == 0)
-            voxel_flight.cam_x = voxel_flight.cam_y = 25600;  // stay over the same kind of ground
+            voxel_state().flight.cam_x = voxel_state().flight.cam_y = 25600;  // stay over the same kind of ground
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -84,7 +84,7 @@ void BM_VoxelFlightPacedByTheRetrace(benchmark::State& state)
         update_voxel_course();
         render_voxel_frame();
         if (++frame % 2000 == 0)
-            voxel_flight.cam_x = voxel_flight.cam_y = 25600;
+            voxel_state().flight.cam_x = voxel_state().flight.cam_y = 25600;
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -1,4 +1,5 @@
 #include "platform/png/screenshot.h"
+#include "platform/show_constants.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,8 +9,6 @@
 
 namespace {
 
-constexpr int SHOT_WIDTH = 320;
-constexpr int SHOT_HEIGHT = 200;
 constexpr int LAST_NUMBER = 9999;
 
 std::filesystem::path current_folder()
@@ -63,7 +62,7 @@ std::optional<std::filesystem::path> write_screenshot(std::span<const uint32_t> 
         rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
     }
     std::optional<std::filesystem::path> path = claim_free_name(folder);
-    if (!path || !write_rgb_png(path->string(), SHOT_WIDTH, SHOT_HEIGHT, rgb)) {
+    if (!path || !write_rgb_png(path->string(), SCREEN_WIDTH, SCREEN_HEIGHT, rgb)) {
         if (path) {
             std::error_code ignored;
             std::filesystem::remove(*path, ignored);

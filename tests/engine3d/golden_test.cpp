@@ -3,6 +3,7 @@
 // steps differently, a changed sort or lighting rule — shows here.
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "engine3d/objects.h"
 #include "engine3d/render.h"
@@ -17,7 +18,7 @@ namespace {
 TdsObject globe(const std::string& name, float cx, float cy, float cz, float radius, int bands, int segments)
 {
     TdsMesh body;
-    const double pi = 3.141592653589793;
+    const double pi = std::numbers::pi;
     for (int b = 0; b <= bands; ++b) {
         for (int s = 0; s < segments; ++s) {
             double lat = pi * b / bands - pi / 2, lon = 2 * pi * s / segments;

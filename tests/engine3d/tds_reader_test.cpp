@@ -5,6 +5,7 @@
 
 #include "engine3d/objects.h"
 #include "engine_fixture.h"
+#include "platform/show_constants.h"
 #include "tests/support/formats_support.h"
 
 using namespace engine_test;
@@ -187,7 +188,7 @@ TEST(TdsReader, MergesTracksIntoKeysSortedByFrame)
 {
     TdsScene file = scene_with_camera({square("A", 0, 0, 0), square("B", 50, 0, 0)});
     TdsNode a = node("A", -1, {{0, {1, 2, 3}}, {30, {4, 5, 6}}},
-                     {{15, 3.1415f / 2, {0, 0, 1}}, {0, 3.1415f, {1, 0, 0}}});
+                     {{15, SHOW_PI_F / 2, {0, 0, 1}}, {0, SHOW_PI_F, {1, 0, 0}}});
     a.scale_keys = {{30, {2, 2, 2}}};
     file.nodes = {a, node("B", -1, {{0, {0, 0, 0}}, {50, {1, 1, 1}}})};
     load(file);
@@ -222,7 +223,7 @@ TEST(TdsReader, RotationKeysTakePiAs3Point1415)
     TdsScene file = scene_with_camera({square("A", 0, 0, 0)});
     file.nodes = {node("A", -1, {}, {{0, 1.0f, {0.5f, 0, 1}}})};
     load(file);
-    const float degrees = static_cast<float>(180.0 / 3.1415);
+    const float degrees = static_cast<float>(180.0 / SHOW_PI);
     expect_vec(object(0).keys[0].rotation, 0.5f * degrees, 0, degrees, 1e-4f);
 }
 
@@ -251,7 +252,7 @@ TEST(TdsReader, LinksNodesByTheirHierarchyValues)
 TEST(TdsReader, PlacesChildrenUnderEveryAncestor)
 {
     TdsScene file = scene_with_camera({square("A", 0, 0, 0), square("B", 0, 0, 0), square("C", 0, 0, 0)});
-    const float quarter = static_cast<float>(3.1415 / 2);  // 90 degrees as the reader converts it
+    const float quarter = static_cast<float>(SHOW_PI / 2);  // 90 degrees as the reader converts it
     file.nodes = {node("A", -1, {{0, {100, 0, 0}}}, {{0, quarter, {0, 0, 1}}}),
                   node("B", 0, {{0, {10, 0, 0}}, {20, {0, 10, 0}}}), node("C", 1, {{0, {1, 0, 0}}})};
     load(file);

@@ -1,5 +1,6 @@
 // The flash analyser on made-up runs of frames at 70 a second: what it counts as flashes, and what not.
 #include "tools/flash/flash_analyser.h"
+#include "platform/show_constants.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr int WIDTH = 320, HEIGHT = 200, FPS = 70;
+constexpr int FPS = 70;
 
 // Colours of the made-up pictures.
 enum : uint8_t { BLACK, WHITE, RED, RED_GREY, DIM, DIMMER, PALE, PALER, FADE };
@@ -36,14 +37,14 @@ std::array<uint8_t, 768> colours_with_fade(int fade_level)
 }
 
 struct Frame {
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(WIDTH * HEIGHT, BLACK);
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(SCREEN_WIDTH * SCREEN_HEIGHT, BLACK);
     int fade_level = 0;
 
     void fill(int left, int top, int right, int bottom, uint8_t colour)
     {
-        for (int y = std::max(top, 0); y < std::min(bottom, HEIGHT); ++y)
-            for (int x = std::max(left, 0); x < std::min(right, WIDTH); ++x)
-                pixels[static_cast<size_t>(y) * WIDTH + x] = colour;
+        for (int y = std::max(top, 0); y < std::min(bottom, SCREEN_HEIGHT); ++y)
+            for (int x = std::max(left, 0); x < std::min(right, SCREEN_WIDTH); ++x)
+                pixels[static_cast<size_t>(y) * SCREEN_WIDTH + x] = colour;
     }
 };
 
@@ -53,7 +54,7 @@ bool alternation(int f, double hz) { return static_cast<int>(f * 2 * hz / FPS) %
 Frame whole_screen(uint8_t colour)
 {
     Frame frame;
-    frame.fill(0, 0, WIDTH, HEIGHT, colour);
+    frame.fill(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, colour);
     return frame;
 }
 
@@ -100,9 +101,9 @@ const Case CASES[] = {
      }, 0, 0, false},
     {"a fine checkerboard inverting at 5 Hz: as bright as before, each time", [](int f) {
          Frame frame;
-         for (int y = 0; y < HEIGHT; ++y)
-             for (int x = 0; x < WIDTH; ++x)
-                 frame.pixels[static_cast<size_t>(y) * WIDTH + x] = ((x / 8 + y / 8) % 2 == 0) == alternation(f, 5) ? WHITE : BLACK;
+         for (int y = 0; y < SCREEN_HEIGHT; ++y)
+             for (int x = 0; x < SCREEN_WIDTH; ++x)
+                 frame.pixels[static_cast<size_t>(y) * SCREEN_WIDTH + x] = ((x / 8 + y / 8) % 2 == 0) == alternation(f, 5) ? WHITE : BLACK;
          return frame;
      }, 0, 0, false},
     {"a small change of luminance at 11 Hz", [](int f) { return whole_screen(alternation(f, 11) ? DIM : DIMMER); }, 0, 0, false},
@@ -112,14 +113,14 @@ const Case CASES[] = {
     {"saturated red on grey as bright at 2 Hz", [](int f) { return whole_screen(alternation(f, 2) ? RED : RED_GREY); }, 0, 2, false},
     {"a bright bar sweeping across", [](int f) {
          Frame frame;
-         frame.fill(f * 4 % 400 - 80, 0, f * 4 % 400, HEIGHT, WHITE);
+         frame.fill(f * 4 % 400 - 80, 0, f * 4 % 400, SCREEN_HEIGHT, WHITE);
          return frame;
      }, 0, 0, false},
 };
 
 std::vector<flash::FlashSecond> analyse(const Case& c, int frames, int64_t first_frame = 0)
 {
-    flash::FlashAnalyser analyser(WIDTH, HEIGHT, FPS, first_frame);
+    flash::FlashAnalyser analyser(SCREEN_WIDTH, SCREEN_HEIGHT, FPS, first_frame);
     for (int f = 0; f < frames; ++f) {
         const Frame frame = c.frame_at(f);
         analyser.add_frame(frame.pixels, colours_with_fade(frame.fade_level));

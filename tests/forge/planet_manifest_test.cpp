@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "formats/library.h"
 #include "formats/pictures.h"
 #include "formats/tables.h"
+#include "platform/show_constants.h"
 #include "tests/forge/forged_data.h"
 #include "toolkit/graphics.h"
 #include "toolkit/text.h"
@@ -318,7 +320,7 @@ bool earth_in_view(float cx, float cy, float cz)
     float depth = (vx * dx + vy * dy + vz * dz) / d;
     float right = (vx * dy - vy * dx) / h;
     float down = (vx * dx * dz + vy * dy * dz) / (d * h) - vz * h / d;
-    float focal = 100 / std::sin(scene.camera.fov / 180 * 3.1415f * 0.5f);
+    float focal = 100 / std::sin(scene.camera.fov / 180 * SHOW_PI_F * 0.5f);
     float sx = right * focal / depth + 160, sy = down * focal / depth + 100;
     return depth > 0 && sx > -60 && sx < 380 && sy > -60 && sy < 260;  // most of the 195-pixel picture
 }
@@ -336,7 +338,7 @@ TEST_F(PlanetLibrary, ShipCameraShowsTheShipPassingTheEarthAndLargeOverTheLandsc
     float gx = camera.position.x + 700, gy = camera.position.y + 800, gz = camera.position.z;
     EXPECT_GT(frame(gx, gy, gz, vertices).faces, 100);
     auto turn = [](float& p, float& q, float tp, float tq, float k) {
-        float a = k * 3.1415f / 180, c = std::cos(a), s = std::sin(a);
+        float a = k * SHOW_PI_F / 180, c = std::cos(a), s = std::sin(a);
         float np = tp + c * (p - tp) - s * (q - tq), nq = tq + s * (p - tp) + c * (q - tq);
         p = np, q = nq;
     };
@@ -366,7 +368,7 @@ TEST_F(PlanetLibrary, ShipCameraShowsTheShipPassingTheEarthAndLargeOverTheLandsc
     float dx = (camera.position.x - camera.target.x) * scale, dy = (camera.position.y - camera.target.y) * scale;
     for (int step = 0; step < 8; ++step) {
         SCOPED_TRACE("orbit step " + std::to_string(step));
-        float a = step * 3.14159265f / 4;
+        float a = step * std::numbers::pi_v<float> / 4;
         Framing near = frame(camera.target.x + dx * std::cos(a) - dy * std::sin(a),
                              camera.target.y + dx * std::sin(a) + dy * std::cos(a), camera.position.z, vertices);
         EXPECT_GT(std::max(near.right - near.left, near.bottom - near.top), 120) << "large";
@@ -387,7 +389,7 @@ TEST_F(PlanetLibrary, SpecimenBuildsUpFromTheFeetAndStaysWholeInViewThroughTheSw
     const LoadedCamera camera = scene.camera;
     for (int ticks = 0; ticks < 720; ticks += 60) {
         SCOPED_TRACE("tick " + std::to_string(ticks));
-        float theta = ticks * 3.1415f / 360;
+        float theta = ticks * SHOW_PI_F / 360;
         float cx = camera.position.x + 45 * std::sin(theta), cy = camera.position.y + 30 + 10 * std::sin(theta);
         float cz = camera.position.z + 35 * std::cos(theta);
         Framing f = frame(cx, cy, cz, vertices);

@@ -73,7 +73,7 @@ struct MorphLoop : testing::Test {
         for (int level = 0; level < BLEND_LEVELS; ++level)
             std::fill_n(m.blend_table.begin() + level * BLEND_LEVEL_SIZE, BLEND_LEVEL_SIZE, static_cast<uint8_t>(level));
         alloc_edge_tables(200);
-        part_palette.fill(63);
+        part_palette().fill(63);
         g_palette_sends = 0;
         start_morph();
     }
@@ -178,18 +178,18 @@ TEST_F(ClosingFade, EveryRowOfOrder12FadesThePictureAndTheVolumeOneStep)
     const int fade_start = 12 * 64;
     advance_morph(at(fade_start - 1));
     ASSERT_EQ(SDIGetVolume(), 100);
-    EXPECT_EQ(part_palette[0], 63) << "nothing fades before order 12";
+    EXPECT_EQ(part_palette()[0], 63) << "nothing fades before order 12";
     const int before = g_palette_sends;
     advance_morph(at(fade_start));
     EXPECT_EQ(SDIGetVolume(), 98);
-    EXPECT_EQ(part_palette[0], 62);
+    EXPECT_EQ(part_palette()[0], 62);
     EXPECT_EQ(g_palette_on_show[3 * 200 + 1], 62);
     advance_morph(at(fade_start + 1));
     EXPECT_EQ(SDIGetVolume(), 96);
     advance_morph(at(fade_start + 2));
     EXPECT_EQ(SDIGetVolume(), 94);
     advance_morph(at(fade_start + 5));  // three rows in one pass: three fade steps, one redraw
-    EXPECT_EQ(part_palette[767], 57);
+    EXPECT_EQ(part_palette()[767], 57);
     EXPECT_EQ(g_palette_sends - before, 6);
     EXPECT_EQ(morph_state().row_rendered, fade_start + 5);
 }

@@ -119,7 +119,7 @@ PartRun run_part()
     run.last_position = song_position(end.order, end.row);
     run.end_ms = clock_now_ms();
     EXPECT_EQ(SDIGetVolume(), 0) << "the closing fade has taken the volume down";
-    EXPECT_EQ(part_palette, Palette{}) << "the closing fade has taken every colour to black";
+    EXPECT_EQ(part_palette(), Palette{}) << "the closing fade has taken every colour to black";
     EXPECT_EQ(g_palette_on_show, Palette{});
     stop_sound();
     use_real_clock();

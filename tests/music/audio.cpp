@@ -7,12 +7,13 @@
 #include <complex>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 
 #include "tools/forge/music/fft.h"
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
+constexpr double PI = std::numbers::pi;
 constexpr int HOP_MS = 10;
 
 }  // namespace

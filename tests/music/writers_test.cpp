@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr int NOTE_C5 = 61;
-constexpr double PI = 3.14159265358979323846;  // the module player's number of the note that plays a sample at its own rate
+constexpr double PI = std::numbers::pi;  // the module player's number of the note that plays a sample at its own rate
 
 std::vector<int8_t> tone8(size_t frames)
 {

@@ -5,6 +5,7 @@
 #include "formats/library.h"
 #include "parts/cues.h"
 #include "parts/opening_part.h"
+#include "parts/opening_state.h"
 #include "platform/clock.h"
 #include "platform/music.h"
 #include "runtime/frame_lock.h"
@@ -18,6 +19,7 @@
 #include "toolkit/palette.h"
 
 #include <gtest/gtest.h>
+#include <numbers>
 #include <unistd.h>
 
 #include <cmath>
@@ -93,10 +95,10 @@ ShowFrame observe(Scene scene)
         const Vertex3D& v = opening_vertices()[s.objects[i].first_vertex];
         f.vertices[i] = {v.x, v.y, v.z};
     }
-    f.zoom = zoom;
+    f.zoom = opening_part().zoom;
     f.palette = g_palette_on_show;
-    f.presents_shown = block_on_screen(opening_pictures.presents, 28, 164);
-    f.kesrend_shown = block_on_screen(opening_pictures.kesrend, 0, 0);
+    f.presents_shown = block_on_screen(opening_part().pictures.presents, 28, 164);
+    f.kesrend_shown = block_on_screen(opening_part().pictures.kesrend, 0, 0);
     return f;
 }
 
@@ -117,9 +119,9 @@ const OpeningRun& opening_run()
         set_draw_target(work_block);
 
         set_up_opening_part();
-        r.presents_colours = palette_slots[0];
-        r.green_colours = palette_slots[1];
-        r.kesrend_colours = palette_slots[2];
+        r.presents_colours = opening_part().palette_slots[0];
+        r.green_colours = opening_part().palette_slots[1];
+        r.kesrend_colours = opening_part().palette_slots[2];
         for (int i = 0; i < TITLE_OBJECTS; ++i) {
             r.title_positions[i] = scene3d().objects[i].position;
             const Vertex3D& v = opening_vertices()[scene3d().objects[i].first_vertex];
@@ -163,7 +165,7 @@ void expect_stage_follows_music(const std::vector<const ShowFrame*>& frames, int
 
 float angle_about(const Vec3& point, const Vec3& pivot)
 {
-    return std::atan2(point.y - pivot.y, point.x - pivot.x) * 180.0f / 3.14159265f;
+    return std::atan2(point.y - pivot.y, point.x - pivot.x) * 180.0f / std::numbers::pi_v<float>;
 }
 
 TEST(TitleScene, ObjectsFlyInOneAfterAnotherAndStopAtTheirClampPoints)
@@ -339,21 +341,21 @@ TEST(LogoSceneUpdater, BurstsOfTicksFillEachWindowToItsClampAndLeaveTheRestIdle)
         stage = 4;
         stage_ticks = c.stage_ticks;
         const int before = std::clamp(c.stage_ticks, 65, 203) - 65;
-        zoom = before + 2 * before * (before - 1);
-        zoom_speed = 1 + 4 * before;
-        palette_slots[1].fill(63);
-        palette_slots[2].fill(0);
+        opening_part().zoom = before + 2 * before * (before - 1);
+        opening_part().zoom_speed = 1 + 4 * before;
+        opening_part().palette_slots[1].fill(63);
+        opening_part().palette_slots[2].fill(0);
         reset_ticks();
         for (int i = 0; i < c.ticks; ++i)
             post_tick();
         update_logo_scene();
         EXPECT_EQ(stage, 4);
         EXPECT_EQ(stage_ticks, c.stage_ticks_after);
-        EXPECT_EQ(palette_slots[1][0], 63 - c.fade_steps);
-        EXPECT_EQ(zoom, c.zoom_ticks + 2 * c.zoom_ticks * (c.zoom_ticks - 1));
+        EXPECT_EQ(opening_part().palette_slots[1][0], 63 - c.fade_steps);
+        EXPECT_EQ(opening_part().zoom, c.zoom_ticks + 2 * c.zoom_ticks * (c.zoom_ticks - 1));
     }
-    zoom = 0;
-    zoom_speed = 1;
+    opening_part().zoom = 0;
+    opening_part().zoom_speed = 1;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Starting the show at a later part: what that part begins from, and that the opening animation plays
 // only when the show starts at part 1.
-#include "parts/opening_part.h"
+#include "parts/opening_state.h"
 #include "parts/show_sequence.h"
 #include "platform/clock.h"
 #include "platform/music.h"
@@ -43,7 +43,7 @@ TEST(ShowStart, ALaterPartBeginsFromWhatTheOpeningPartLeaves)
     set_palette_range(0, 255, grey);
     Block* elsewhere = new_block(16, 16);
     set_draw_target(elsewhere);
-    palette_slots[9].fill(5);
+    opening_part().palette_slots[9].fill(5);
 
     take_over_from_opening_part();
 
@@ -53,7 +53,7 @@ TEST(ShowStart, ALaterPartBeginsFromWhatTheOpeningPartLeaves)
     EXPECT_EQ(g_palette_on_show, Palette{}) << "the wash-out's black on show";
     Palette white{};
     white.fill(63);
-    EXPECT_EQ(palette_slots[9], white) << "the wash-out leaves slot 9 white for the cloning scene";
+    EXPECT_EQ(opening_part().palette_slots[9], white) << "the wash-out leaves slot 9 white for the cloning scene";
     EXPECT_GE(AMPGETPATTERN(), 0) << "the windowed program's music plays, as the opening part would have started it";
     free_block(elsewhere);
 }

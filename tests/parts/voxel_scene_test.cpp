@@ -4,10 +4,11 @@
 #include "formats/gif.h"
 #include "formats/library.h"
 #include "parts/cues.h"
-#include "parts/opening_part.h"
+#include "parts/opening_state.h"
 #include "parts/voxel_scene.h"
 #include "platform/clock.h"
 #include "platform/music.h"
+#include "platform/show_constants.h"
 #include "runtime/show.h"
 #include "runtime/sound.h"
 #include "runtime/stages.h"
@@ -29,12 +30,11 @@
 
 namespace {
 
-constexpr int W = 320, H = 200;
 constexpr uint8_t GROUND = 7;
 
 std::vector<uint8_t> scan_out()
 {
-    std::vector<uint8_t> picture(W * H);
+    std::vector<uint8_t> picture(SCREEN_WIDTH * SCREEN_HEIGHT);
     VKTBASEScanOut(picture.data(), nullptr);
     return picture;
 }
@@ -43,8 +43,8 @@ std::vector<uint8_t> scan_out()
 std::vector<uint8_t> page_picture(int page)
 {
     const uint8_t* memory = screen_pixels() + page * VOXEL_PAGE_BYTES;
-    std::vector<uint8_t> picture(W * H);
-    for (int i = 0; i < W * H; ++i)
+    std::vector<uint8_t> picture(SCREEN_WIDTH * SCREEN_HEIGHT);
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
         picture[i] = memory[i / 4];
     return picture;
 }
@@ -64,13 +64,13 @@ protected:
     {
         std::filesystem::current_path(forged_data_dir());
         set_show_program(SHOW_FULLSCREEN);
-        init_graphics(nullptr, W, H, VIDEO_FULLSCREEN);
+        init_graphics(nullptr, SCREEN_WIDTH, SCREEN_HEIGHT, VIDEO_FULLSCREEN);
         build_opening_tables();
     }
 
     void SetUp() override
     {
-        VKTSYSTEMFSSetVGA(W, H);
+        VKTSYSTEMFSSetVGA(SCREEN_WIDTH, SCREEN_HEIGHT);
         reset_ticks();
         stage = 5;
         stage_ticks = 0;
@@ -78,7 +78,7 @@ protected:
 
     void TearDown() override
     {
-        for (Block** picture : {&opening_pictures.h256, &opening_pictures.g256, &opening_pictures.voxel}) {
+        for (Block** picture : {&opening_part().pictures.h256, &opening_part().pictures.g256, &opening_part().pictures.voxel}) {
             free_block(*picture);
             *picture = nullptr;
         }
@@ -89,22 +89,22 @@ protected:
     // A flat map at height 0 in one colour, and a fog table that keeps every colour.
     static void flat_maps()
     {
-        opening_pictures.h256 = block_of(256, 256, 0);
-        opening_pictures.g256 = block_of(256, 256, GROUND);
-        opening_pictures.voxel = new_block(256, 256);
+        opening_part().pictures.h256 = block_of(256, 256, 0);
+        opening_part().pictures.g256 = block_of(256, 256, GROUND);
+        opening_part().pictures.voxel = new_block(256, 256);
         for (int row = 0; row < 256; ++row)
             for (int c = 0; c < 256; ++c)
-                opening_pictures.voxel->pixels()[row * 256 + c] = static_cast<uint8_t>(c);
+                opening_part().pictures.voxel->pixels()[row * 256 + c] = static_cast<uint8_t>(c);
     }
 
     static void forged_maps()
     {
         open_library_file("kestle.000");
-        opening_pictures.h256 = load_gif("h256.gif", palette_slots[3]);
-        opening_pictures.g256 = load_gif("g256.gif", palette_slots[3]);
-        set_rgb(255, 27, 40, 51, palette_slots[3]);
+        opening_part().pictures.h256 = load_gif("h256.gif", opening_part().palette_slots[3]);
+        opening_part().pictures.g256 = load_gif("g256.gif", opening_part().palette_slots[3]);
+        set_rgb(255, 27, 40, 51, opening_part().palette_slots[3]);
         Palette unused;
-        opening_pictures.voxel = load_gif("voxel.lzw", unused);
+        opening_part().pictures.voxel = load_gif("voxel.lzw", unused);
     }
 };
 
@@ -114,7 +114,7 @@ TEST_F(VoxelScene, ColumnsPaintGroundBottomUpAndOnlyTheStripAboveTheOldGroundTur
 {
     flat_maps();
     start_voxel_scene();
-    voxel_flight.altitude = 2000;
+    voxel_state().flight.altitude = 2000;
     draw_voxel_page(1);
     struct Column {
         int col;
@@ -126,7 +126,7 @@ TEST_F(VoxelScene, ColumnsPaintGroundBottomUpAndOnlyTheStripAboveTheOldGroundTur
         EXPECT_EQ(at(1, col, 66), GROUND) << col;
         EXPECT_EQ(at(1, col, 199), GROUND) << col;
         EXPECT_EQ(at(1, col, 0), VOXEL_SKY) << col;
-        EXPECT_EQ(sky_top[1][col], 65);
+        EXPECT_EQ(voxel_state().sky_top[1][col], 65);
     }
     EXPECT_EQ(at(0, 40, 199), 0) << "page 0 cleared at the start, not drawn yet";
 
@@ -135,32 +135,32 @@ TEST_F(VoxelScene, ColumnsPaintGroundBottomUpAndOnlyTheStripAboveTheOldGroundTur
     const Column banked[] = {{0, 128, 0}, {40, 128, 65}, {79, 128, 143}, {0, -128, 145}, {79, -128, 0}};
     for (const Column& c : banked) {
         std::memset(screen_pixels() + VOXEL_PAGE_BYTES, 99, VOXEL_PAGE_BYTES);
-        sky_top[1].fill(0);
-        voxel_flight.bank = c.bank;
+        voxel_state().sky_top[1].fill(0);
+        voxel_state().flight.bank = c.bank;
         draw_voxel_page(1);
-        EXPECT_EQ(sky_top[1][c.col], c.top) << "column " << c.col << " bank " << c.bank;
+        EXPECT_EQ(voxel_state().sky_top[1][c.col], c.top) << "column " << c.col << " bank " << c.bank;
         EXPECT_EQ(at(1, c.col, c.top + 1), GROUND) << "column " << c.col << " bank " << c.bank;
         EXPECT_EQ(at(1, c.col, 0), c.top == 0 ? 99 : VOXEL_SKY) << "column " << c.col << " bank " << c.bank;
     }
 
     // The frame is never cleared: poison the sky, lower the ground (higher camera), and only the strip
     // between the new and the old ground top is painted sky; raise it again and no sky is drawn at all.
-    voxel_flight.bank = 0;
-    sky_top[1].fill(0);
+    voxel_state().flight.bank = 0;
+    voxel_state().sky_top[1].fill(0);
     draw_voxel_page(1);
     std::memset(screen_pixels() + VOXEL_PAGE_BYTES, 99, 80 * 60);  // rows 0-59
-    voxel_flight.altitude = 6000;  // far end of the rays on row 50 + (31 * 6000 >> 12) = 95
+    voxel_state().flight.altitude = 6000;  // far end of the rays on row 50 + (31 * 6000 >> 12) = 95
     draw_voxel_page(1);
-    EXPECT_EQ(sky_top[1][40], 95);
+    EXPECT_EQ(voxel_state().sky_top[1][40], 95);
     EXPECT_EQ(at(1, 40, 96), GROUND);
     for (int row = 65; row <= 95; ++row)
         EXPECT_EQ(at(1, 40, row), VOXEL_SKY) << "the strip, row " << row;
     EXPECT_EQ(at(1, 40, 59), 99) << "above the old ground: left as it was";
-    voxel_flight.altitude = 2000;
+    voxel_state().flight.altitude = 2000;
     draw_voxel_page(1);
     EXPECT_EQ(at(1, 40, 66), GROUND);
     EXPECT_EQ(at(1, 40, 65), VOXEL_SKY) << "painted sky by the frame before";
-    EXPECT_EQ(sky_top[1][40], 65);
+    EXPECT_EQ(voxel_state().sky_top[1][40], 65);
 }
 
 TEST_F(VoxelScene, FramesAlternatePagesAndTheScanOutShowsTheOneJustDrawn)
@@ -170,10 +170,10 @@ TEST_F(VoxelScene, FramesAlternatePagesAndTheScanOutShowsTheOneJustDrawn)
     use_virtual_clock();
     start_voxel_scene();
     for (int frame = 0; frame < 6; ++frame) {
-        voxel_flight.altitude = 2000 + 700 * frame;  // every frame a different picture
+        voxel_state().flight.altitude = 2000 + 700 * frame;  // every frame a different picture
         render_voxel_frame();
-        EXPECT_EQ(voxel_flight.page, frame % 2 == 0 ? 1 : 0);
-        EXPECT_EQ(scan_out(), page_picture(voxel_flight.page)) << "frame " << frame;
+        EXPECT_EQ(voxel_state().flight.page, frame % 2 == 0 ? 1 : 0);
+        EXPECT_EQ(scan_out(), page_picture(voxel_state().flight.page)) << "frame " << frame;
         if (frame > 0) {
             EXPECT_NE(page_picture(0), page_picture(1)) << "the other page still holds the frame before";
         }
@@ -213,7 +213,7 @@ TEST_F(VoxelScene, CourseScriptSetsItsFlagsPerTickAndNoneAtTheBounds)
         stage_ticks = c.t;
         post_tick();
         update_voxel_course();
-        const CourseFlags& f = course_flags;
+        const CourseFlags& f = voxel_state().course;
         EXPECT_EQ((std::array<bool, 6>{f.accelerate, f.decelerate, f.turn_left, f.turn_right, f.climb, f.descend}),
                   (std::array<bool, 6>{c.flags.accelerate, c.flags.decelerate, c.flags.turn_left,
                                        c.flags.turn_right, c.flags.climb, c.flags.descend}))
@@ -225,25 +225,25 @@ TEST_F(VoxelScene, CourseScriptSetsItsFlagsPerTickAndNoneAtTheBounds)
     stage_ticks = 400;
     post_tick();
     update_voxel_course();
-    int speed = voxel_flight.speed;
+    int speed = voxel_state().flight.speed;
     update_voxel_course();
-    EXPECT_TRUE(course_flags.accelerate);
-    EXPECT_EQ(voxel_flight.speed, speed + 2) << "accelerated by 3, less 1 of drag";
+    EXPECT_TRUE(voxel_state().course.accelerate);
+    EXPECT_EQ(voxel_state().flight.speed, speed + 2) << "accelerated by 3, less 1 of drag";
     EXPECT_EQ(stage_ticks, 402);
 
     // Per tick, not per frame: three ticks in one frame grow the pivot by 3 and fade three steps.
-    int pivot = voxel_flight.pivot_distance;
+    int pivot = voxel_state().flight.pivot_distance;
     stage_ticks = 1445;
     for (int i = 0; i < 3; ++i)
         post_tick();
     update_voxel_course();
-    EXPECT_EQ(voxel_flight.pivot_distance, pivot + 3);
-    palette_slots[3].fill(40);
+    EXPECT_EQ(voxel_state().flight.pivot_distance, pivot + 3);
+    opening_part().palette_slots[3].fill(40);
     stage_ticks = 2100;
     for (int i = 0; i < 3; ++i)
         post_tick();
     update_voxel_course();
-    EXPECT_EQ(palette_slots[3][0], 37);
+    EXPECT_EQ(opening_part().palette_slots[3][0], 37);
     Palette shown;
     read_palette_range(0, 255, shown);
     EXPECT_EQ(shown[767], 37) << "and shown";
@@ -261,28 +261,28 @@ TEST_F(VoxelScene, CameraTurnsBanksWithinLimitsAndWrapsAroundTheMap)
         }
     };
     frames(1300, 40);  // turning right only
-    EXPECT_EQ(voxel_flight.bank, -128) << "banked to the limit, no further";
-    EXPECT_EQ(voxel_flight.heading, 40 * 7) << "7 a frame to the right";
+    EXPECT_EQ(voxel_state().flight.bank, -128) << "banked to the limit, no further";
+    EXPECT_EQ(voxel_state().flight.heading, 40 * 7) << "7 a frame to the right";
     frames(400, 15);
-    EXPECT_EQ(voxel_flight.bank, -8);
+    EXPECT_EQ(voxel_state().flight.bank, -8);
     frames(400, 5);
-    EXPECT_EQ(voxel_flight.bank, 0) << "back level, and stays";
+    EXPECT_EQ(voxel_state().flight.bank, 0) << "back level, and stays";
     frames(600, 80);  // turning left
-    EXPECT_EQ(voxel_flight.bank, 128);
-    EXPECT_EQ(voxel_flight.heading, 40 * 7 - 80 * 7 + 1280);
-    EXPECT_GE(voxel_flight.speed, 119) << "accelerated to the limit of 120, with 1 of drag a frame";
-    EXPECT_LE(voxel_flight.speed, 121);
+    EXPECT_EQ(voxel_state().flight.bank, 128);
+    EXPECT_EQ(voxel_state().flight.heading, 40 * 7 - 80 * 7 + 1280);
+    EXPECT_GE(voxel_state().flight.speed, 119) << "accelerated to the limit of 120, with 1 of drag a frame";
+    EXPECT_LE(voxel_state().flight.speed, 121);
 
     // Flying at full speed along heading 0 carries cam_x across 65535 to the map's other side.
-    voxel_flight.heading = 0;
-    voxel_flight.cam_x = 65500;
-    voxel_flight.cam_y = 300;
+    voxel_state().flight.heading = 0;
+    voxel_state().flight.cam_x = 65500;
+    voxel_state().flight.cam_y = 300;
     frames(400, 1);
-    EXPECT_EQ(voxel_flight.cam_x, static_cast<uint16_t>(65500 + voxel_flight.speed));
-    EXPECT_EQ(voxel_flight.cam_y, 300);
-    voxel_flight.heading = 960;  // three quarters of a turn: -y
+    EXPECT_EQ(voxel_state().flight.cam_x, static_cast<uint16_t>(65500 + voxel_state().flight.speed));
+    EXPECT_EQ(voxel_state().flight.cam_y, 300);
+    voxel_state().flight.heading = 960;  // three quarters of a turn: -y
     frames(400, 3);
-    EXPECT_GT(voxel_flight.cam_y, 65000) << "cam_y wrapped below 0";
+    EXPECT_GT(voxel_state().flight.cam_y, 65000) << "cam_y wrapped below 0";
 }
 
 // ---- The whole flight ----
@@ -315,7 +315,7 @@ void write_ppm(const std::filesystem::path& file, const std::vector<uint8_t>& pi
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr)
         return;
-    std::fprintf(out, "P6 %d %d 255\n", W, H);
+    std::fprintf(out, "P6 %d %d 255\n", SCREEN_WIDTH, SCREEN_HEIGHT);
     for (uint8_t p : picture)
         for (int k = 0; k < 3; ++k)
             std::fputc(colours[p * 3 + k] * 255 / 63, out);
@@ -355,13 +355,13 @@ TEST_F(VoxelScene, WholeFlightWithTheMusicEndsOnItsCueAndLooksAsBefore)
         if (now * 70 % 1000 >= 70)
             return;  // the card takes the new page's start at a retrace: look at each one
         std::vector<uint8_t> picture = scan_out();
-        if (voxel_flight.page == (frames.empty() ? -1 : frames.back().page))
+        if (voxel_state().flight.page == (frames.empty() ? -1 : frames.back().page))
             return;  // no new page shown since the last look
         std::array<uint8_t, 768> colours;
         VKTBASEScanOut(nullptr, colours.data());
         MusicPosition heard = heard_music_position();
-        frames.push_back({now - start_ms, voxel_flight.page, voxel_flight.bank, heard.order * 64 + heard.row,
-                          picture == page_picture(voxel_flight.page)});
+        frames.push_back({now - start_ms, voxel_state().flight.page, voxel_state().flight.bank, heard.order * 64 + heard.row,
+                          picture == page_picture(voxel_state().flight.page)});
         for (size_t g = 0; g < std::size(GOLDEN); ++g) {
             if (taken[g] || now - start_ms < GOLDEN[g].ms)
                 continue;

@@ -1,8 +1,9 @@
 #include "planet_fixture.h"
 
 #include "parts/clone_scene.h"
-#include "parts/opening_part.h"
+#include "parts/opening_state.h"
 #include "engine3d/render.h"
+#include "platform/show_constants.h"
 
 #include <cmath>
 #include <set>
@@ -136,7 +137,7 @@ TEST_F(CloneSceneTest, TheCameraCarriesTheLightRoundTheFigureByTheTicks)
         int stage;
     };
     const Vec3 c = scene3d().camera.position;
-    const double quarter = 180 * 3.1415 / 360;  // stage_ticks 180
+    const double quarter = 180 * SHOW_PI / 360;  // stage_ticks 180
     const Step steps[] = {
         {0, 0, {c.x, c.y + 30, c.z + 35}, 0},
         {180, 0, {c.x, c.y + 30, c.z + 35}, 0},  // the ticks move the camera from the next frame
@@ -181,8 +182,8 @@ TEST_F(CloneSceneTest, VolumeFallsFourUnitsOf255ATickWithThePicture)
 TEST_F(CloneSceneTest, MissionCompleteWaits200TicksThenFadesToBlackIn64)
 {
     VirtualTicks ticks;
-    palette_slots[9].fill(40);
-    set_palette_range(0, 255, palette_slots[9]);
+    opening_part().palette_slots[9].fill(40);
+    set_palette_range(0, 255, opening_part().palette_slots[9]);
     const uint64_t start = clock_now_ms();
     end_clone_scene();
     const uint64_t elapsed = clock_now_ms() - start;

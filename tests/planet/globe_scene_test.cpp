@@ -1,6 +1,7 @@
 #include "planet_fixture.h"
 
 #include "parts/globe_scene.h"
+#include "platform/show_constants.h"
 #include "runtime/random.h"
 
 #include <cmath>
@@ -45,7 +46,7 @@ void expect_near(const Vec3& actual, const Vec3& expected, float tolerance)
 // (p, q) turned by `degrees` about (tp, tq), as the scene turns the camera.
 std::pair<double, double> turned(double p, double q, double tp, double tq, double degrees)
 {
-    const double a = degrees * 3.1415 / 180;
+    const double a = degrees * SHOW_PI / 180;
     return {tp + std::cos(a) * (p - tp) - std::sin(a) * (q - tq), tq + std::sin(a) * (p - tp) + std::cos(a) * (q - tq)};
 }
 
@@ -160,7 +161,7 @@ TEST_F(GlobeSceneTest, StarsLieOnTheirSphereFromTwoDrawsEachAndTheEarthIsDueSout
     seed_random(RANDOM_START_SEED);
     const int first = random_integer();
     const int second = random_integer();
-    const double a = (first % 360) * 3.1415 / 180, b = (second % 360) * 3.1415 / 180;
+    const double a = (first % 360) * SHOW_PI / 180, b = (second % 360) * SHOW_PI / 180;
     EXPECT_NEAR(stars[0].position.x, 80000 * std::cos(a) * std::cos(b), 0.05);
     EXPECT_NEAR(stars[0].position.y, 80000 * std::sin(a) * std::cos(b), 0.05);
     EXPECT_NEAR(stars[0].position.z, 80000 * std::sin(b), 0.05);
@@ -199,8 +200,8 @@ TEST_F(GlobeSceneTest, StarsBehindTheViewerFacingAwayOrFarOffScreenAreNotDrawn)
     planet_scan().earth = nullptr;
 
     int stars_drawn = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x)
             stars_drawn += work_at(x, y) == STAR_COLOUR;
     EXPECT_EQ(stars_drawn, 1);
     EXPECT_EQ(work_at(160, 100), STAR_COLOUR);

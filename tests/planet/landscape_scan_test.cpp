@@ -182,8 +182,8 @@ TEST_F(LandscapeScanTest, FramesChangeOnlyTheTerminalWindowOfTheScreen)
         landscape_scan_frame(map);
         const LandScanState& s = land_scan();
         ASSERT_GE(s.dirty_bottom, s.dirty_top);
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
                 const bool inside = x >= TERMINAL_LEFT && x <= TERMINAL_RIGHT && y >= TERMINAL_TOP && y <= TERMINAL_BOTTOM;
                 if (!inside) {
                     ASSERT_EQ(screen_at(x, y), 7) << x << "," << y << " frame " << frame;

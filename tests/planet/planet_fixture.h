@@ -7,8 +7,9 @@
 #include "engine3d/raster.h"
 #include "engine3d/scene.h"
 #include "formats/library.h"
-#include "parts/planet_scan_part.h"
+#include "parts/planet_scan_state.h"
 #include "platform/clock.h"
+#include "platform/show_constants.h"
 #include "runtime/show.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
@@ -25,7 +26,6 @@
 
 namespace planet_test {
 
-constexpr int W = 320, H = 200;
 
 inline Palette& display() { static Palette p{}; return p; }
 inline void display_hook(int start, int end, const Palette& palette)
@@ -38,8 +38,8 @@ inline std::array<uint8_t, 3> entry(const Palette& palette, int index)
     return {palette[index * 3], palette[index * 3 + 1], palette[index * 3 + 2]};
 }
 
-inline std::array<uint8_t, W * H>& screen() { static std::array<uint8_t, W * H> pixels{}; return pixels; }
-inline uint8_t screen_at(int x, int y) { return screen()[y * W + x]; }
+inline std::array<uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT>& screen() { static std::array<uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT> pixels{}; return pixels; }
+inline uint8_t screen_at(int x, int y) { return screen()[y * SCREEN_WIDTH + x]; }
 
 // A font whose glyphs are all empty, enough for init_graphics.
 inline std::vector<uint8_t> empty_font()
@@ -67,9 +67,9 @@ protected:
     {
         std::filesystem::current_path(scratch().path());
         scratch().write("SYSTEM.VFN", empty_font());
-        init_graphics(screen().data(), W, H, VIDEO_WINDOWED);
+        init_graphics(screen().data(), SCREEN_WIDTH, SCREEN_HEIGHT, VIDEO_WINDOWED);
         set_palette_hook(display_hook);
-        alloc_edge_tables(H);
+        alloc_edge_tables(SCREEN_HEIGHT);
     }
 
     void SetUp() override
@@ -81,7 +81,7 @@ protected:
         p.vertices.assign(MAX_SCENE_VERTICES, Vertex3D{});
         reset_draw_target();
         free_block(p.work);  // a test that starts over from SetUp
-        p.work = new_block(W, H);
+        p.work = new_block(SCREEN_WIDTH, SCREEN_HEIGHT);
         clear_target(0);
         set_draw_target(p.work);
         clear_target(0);
@@ -98,7 +98,7 @@ protected:
         planet_scan().work = nullptr;
     }
 
-    uint8_t work_at(int x, int y) { return planet_scan().work->pixels()[y * W + x]; }
+    uint8_t work_at(int x, int y) { return planet_scan().work->pixels()[y * SCREEN_WIDTH + x]; }
 };
 
 // The tick clock on the virtual clock: waits for ticks end as virtual time moves.

@@ -8,6 +8,7 @@
 #include "parts/globe_scene.h"
 #include "parts/landscape_scan.h"
 #include "parts/planet_scan_part.h"
+#include "parts/planet_scan_state.h"
 #include "parts/ship_scene.h"
 #include "parts/terminal_screens.h"
 #include "platform/clock.h"

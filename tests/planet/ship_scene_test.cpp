@@ -267,8 +267,8 @@ TEST_F(ShipSceneTest, LandscapeColumnsFillUpToTheirHighestTerrainAndSkyAbove)
         s.altitude = c.altitude;
         s.view_angle = 77;
         draw_landscape();
-        for (int x = 0; x < W; ++x)
-            for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x)
+            for (int y = 0; y < SCREEN_HEIGHT; ++y) {
                 const uint8_t expected = y < c.sky_rows ? SHIP_SKY_COLOUR : 9;
                 ASSERT_EQ(work_at(x, y), expected) << x << "," << y;
             }
@@ -294,7 +294,7 @@ TEST_F(ShipSceneTest, NearTerrainHidesLowerTerrainBehindIt)
     // it, and no colour 9 of the ground behind it shows above the wall.
     const int column = 160;
     int wall_top = -1;
-    for (int y = 0; y < H && wall_top < 0; ++y)
+    for (int y = 0; y < SCREEN_HEIGHT && wall_top < 0; ++y)
         if (work_at(column, y) == 5)
             wall_top = y;
     ASSERT_GT(wall_top, 0);

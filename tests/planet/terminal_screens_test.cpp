@@ -25,9 +25,9 @@ protected:
     static void SetUpTestSuite()
     {
         PlanetTest::SetUpTestSuite();
-        std::vector<uint8_t> pixels(W * H, PICTURE_COLOUR);
-        scratch().write("term1.gif", encode_gif(W, H, pixels, picture_palette()));
-        scratch().write("term2.gif", encode_gif(W, H, pixels, picture_palette()));
+        std::vector<uint8_t> pixels(SCREEN_WIDTH * SCREEN_HEIGHT, PICTURE_COLOUR);
+        scratch().write("term1.gif", encode_gif(SCREEN_WIDTH, SCREEN_HEIGHT, pixels, picture_palette()));
+        scratch().write("term2.gif", encode_gif(SCREEN_WIDTH, SCREEN_HEIGHT, pixels, picture_palette()));
         VfnFont font;
         for (int code = 32; code < 128; ++code)
             font.glyphs[code] = VfnGlyph{8, 8, std::vector<uint8_t>(64, 1)};

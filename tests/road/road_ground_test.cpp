@@ -2,6 +2,7 @@
 // sample modes with the 10.22 wrap-around, the heading taken from the camera, and the texture built from
 // the tile map.
 #include "parts/road_part.h"
+#include "platform/show_constants.h"
 #include "tests/support/formats_support.h"
 #include "toolkit/map.h"
 #include "tools/writers/vmp_writer.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int W = 320, H = 200;
 
 class RoadGround : public ::testing::Test {
 protected:
@@ -31,8 +31,8 @@ TEST_F(RoadGround, AngleTablesTruncateTowardZeroWithThePartsOwnPi)
         {0, 65536, 0}, {90, 3, 65535}, {180, -65535, 6}, {270, -9, -65535}, {30, 56756, 32767}, {359, 65525, -1155},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(road_cos[c.degrees], c.cos) << c.degrees;
-        EXPECT_EQ(road_sin[c.degrees], c.sin) << c.degrees;
+        EXPECT_EQ(road_tables().cos[c.degrees], c.cos) << c.degrees;
+        EXPECT_EQ(road_tables().sin[c.degrees], c.sin) << c.degrees;
     }
 }
 
@@ -103,12 +103,12 @@ class RoadFloorDrawing : public RoadGround {
 protected:
     void SetUp() override
     {
-        frame_.reset(new_block(W, H));
+        frame_.reset(new_block(SCREEN_WIDTH, SCREEN_HEIGHT));
         set_draw_target(frame_.get());
         clear_target(0);
     }
     void TearDown() override { reset_draw_target(); }
-    uint8_t at(int x, int y) const { return frame_->pixels()[y * W + x]; }
+    uint8_t at(int x, int y) const { return frame_->pixels()[y * SCREEN_WIDTH + x]; }
     BlockPtr frame_;
     BlockPtr ground_ = coded_ground();
 };
@@ -130,14 +130,14 @@ TEST_F(RoadFloorDrawing, EverySampleModeFillsEveryRowWithTheTexelsOfItsSpan)
             const FloorAngles angles = floor_angles(floor, 77);
             for (int i : {0, 1, 100, 198, 199}) {
                 const FloorSpan span = floor_span(floor, i, origin[0], origin[1], angles);
-                const int y = H - 1 - i;
+                const int y = SCREEN_HEIGHT - 1 - i;
                 for (int s = 0; s < c.samples; ++s) {
                     const uint8_t expected = coded_texel(span.u + static_cast<uint32_t>(span.du) * s,
                                                          span.v + static_cast<uint32_t>(span.dv) * s);
                     for (int k = 0; k < c.width; ++k)
                         ASSERT_EQ(at(s * c.width + k, y), expected) << "mode " << c.mode << " row " << i << " sample " << s;
                 }
-                for (int x = c.samples * c.width; x < W; ++x)
+                for (int x = c.samples * c.width; x < SCREEN_WIDTH; ++x)
                     ASSERT_EQ(at(x, y), 0xEE) << "mode " << c.mode << " leaves the rest of the row";
             }
         }
@@ -150,12 +150,12 @@ TEST_F(RoadFloorDrawing, AGroundOfAnotherSizeOrATooSmallTargetDrawsNothing)
     clear_target(0xEE);
     draw_road_floor(floor, small.get(), 0, 0, 0);
     draw_road_floor(floor, nullptr, 0, 0, 0);
-    EXPECT_EQ(at(0, H - 1), 0xEE);
-    BlockPtr short_target(new_block(W, 100));
+    EXPECT_EQ(at(0, SCREEN_HEIGHT - 1), 0xEE);
+    BlockPtr short_target(new_block(SCREEN_WIDTH, 100));
     set_draw_target(short_target.get());
     draw_road_floor(floor, ground_.get(), 0, 0, 0);  // would write 200 rows into 100
     set_draw_target(frame_.get());
-    EXPECT_EQ(at(0, H - 1), 0xEE);
+    EXPECT_EQ(at(0, SCREEN_HEIGHT - 1), 0xEE);
 }
 
 TEST(RoadHeading, ComesFromTheCamerasOffsetFromItsTarget)

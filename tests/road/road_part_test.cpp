@@ -6,6 +6,7 @@
 #include "formats/library.h"
 #include "parts/road_part.h"
 #include "platform/clock.h"
+#include "platform/show_constants.h"
 #include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/show.h"
@@ -26,10 +27,9 @@
 
 namespace {
 
-constexpr int W = 320, H = 200;
 constexpr uint32_t GROUND_STEP = 13107200;  // 3.125 texels in 10.22 fixed point
 
-uint8_t g_screen[W * H];
+uint8_t g_screen[SCREEN_WIDTH * SCREEN_HEIGHT];
 Palette g_palette_on_show{};
 
 void capture_palette(int start, int end, const Palette& palette)
@@ -79,7 +79,7 @@ void start_program()
             ADD_FAILURE() << "no forged data at " << forged_data_dir();
         use_virtual_clock();
         create_frame_lock();
-        init_graphics(g_screen, W, H, VIDEO_WINDOWED);
+        init_graphics(g_screen, SCREEN_WIDTH, SCREEN_HEIGHT, VIDEO_WINDOWED);
         set_palette_hook(capture_palette);
         set_show_program(SHOW_WINDOWED);
         start_sound();
@@ -90,7 +90,7 @@ void start_program()
 
 bool overlay_clear()
 {
-    const Block* overlay = road.credits.overlay;
+    const Block* overlay = road_part().credits.overlay;
     return std::all_of(overlay->pixels(), overlay->pixels() + overlay->width * overlay->height,
                        [](uint8_t pixel) { return pixel == 0; });
 }
@@ -103,6 +103,7 @@ RoadRun run_whole_part()
     reset_draw_target();
     clear_target(7);
     set_frame_observer([&r] {
+            const RoadPart& road = road_part();
             r.frames.push_back({clock_now_ms(), stage_ticks, road.base_u, road.base_v, road.credits.pairs_shown,
                                 road.credits.line_index, road.credits.last_pair_gone, road.fade_level,
                                 SDIGetVolume(), palette_black(g_palette_on_show), overlay_clear(), shown_hash()});
@@ -251,12 +252,12 @@ struct Snapshot {
 
 Snapshot snapshot()
 {
-    Snapshot s{camera3d().position, {}, road.credits.counter, stage_ticks, road.base_u, {}};
+    Snapshot s{camera3d().position, {}, road_part().credits.counter, stage_ticks, road_part().base_u, {}};
     const Object3D& first = scene3d().objects[0];
     const Object3D& second = scene3d().objects[1];
-    s.halves.assign(road.vertices.begin() + first.first_vertex,
-                    road.vertices.begin() + second.first_vertex + second.vertex_count);
-    const Block* overlay = road.credits.overlay;
+    s.halves.assign(road_part().vertices.begin() + first.first_vertex,
+                    road_part().vertices.begin() + second.first_vertex + second.vertex_count);
+    const Block* overlay = road_part().credits.overlay;
     s.overlay.assign(overlay->pixels(), overlay->pixels() + overlay->width * overlay->height);
     return s;
 }
@@ -289,14 +290,14 @@ TEST(RoadPart, WithoutTicksOnlyTheGroundMovesAndTheWingsBeatAboutTheBack)
     // its opposite: the beat does not build up from frame to frame.
     const float f = wing_angle(stage_ticks);
     EXPECT_GT(std::fabs(f), 1.0f);
-    int vertex_at = road.saved_first_vertex;
+    int vertex_at = road_part().saved_first_vertex;
     for (int half = 0; half < 2; ++half) {
         const Object3D& o = scene3d().objects[half];
         for (int k = 0; k < o.vertex_count; ++k) {
-            const Vertex3D& saved = road.vertices[static_cast<size_t>(vertex_at + k)];
+            const Vertex3D& saved = road_part().vertices[static_cast<size_t>(vertex_at + k)];
             float x = saved.x, y = saved.y, z = saved.z;
             rotate_point(x, y, z, 0, half == 1 ? f : -f, 0, o.position.x, o.position.y, o.position.z);
-            const Vertex3D& now = road.vertices[static_cast<size_t>(o.first_vertex + k)];
+            const Vertex3D& now = road_part().vertices[static_cast<size_t>(o.first_vertex + k)];
             ASSERT_NEAR(now.x, x, 1e-3f) << "half " << half << " vertex " << k;
             ASSERT_NEAR(now.z, z, 1e-3f) << "half " << half << " vertex " << k;
         }

@@ -108,6 +108,59 @@ TEST_F(StageSchemeTest, ACallWithoutTicksStillMakesOnePass)
     EXPECT_EQ(stage_ticks, 296);
 }
 
+// Two fixed-length stages in a row, as a timeline of stage blocks runs them: stage 1 lasts 10 ticks, stage
+// 2 lasts 5, and a block that finds its stage at the end hands over to the next within the same pass.
+struct Blocks {
+    int first = 0, second = 0;  // ticks given to each block's effect
+    int handed_over = 0;        // times the first stage ended
+};
+
+void update_blocks(Blocks& blocks, int ticks)
+{
+    run_stage_passes(ticks, [&](StagePass& pass) {
+        if (stage == 1 && !stage_block(pass, 10, [&](int n) { blocks.first += n; }))
+            ++blocks.handed_over;
+        if (stage == 2)
+            stage_block(pass, 5, [&](int n) { blocks.second += n; });
+    });
+}
+
+TEST_F(StageSchemeTest, AStageBlockRunsToOnePastItsEndThenMovesTheStageOnWithoutATick)
+{
+    struct Case {
+        int ticks;
+        int first, second, stage, stage_ticks;
+    };
+    const Case cases[] = {
+        {10, 10, 0, 1, 10},  // at its end; the next pass moves on
+        {11, 11, 0, 1, 11},  // clamped one past the end
+        {12, 11, 1, 2, 1},   // the pass that moves on takes no tick: the second block takes it
+        {17, 11, 6, 2, 6},   // the second block's clamp
+        {18, 11, 6, 3, 1},   // past the timeline: stage 3 counts idle ticks
+    };
+    for (const Case& c : cases) {
+        Blocks blocks;
+        start_stage(1);
+        update_blocks(blocks, c.ticks);
+        EXPECT_EQ(blocks.first, c.first) << c.ticks;
+        EXPECT_EQ(blocks.second, c.second) << c.ticks;
+        EXPECT_EQ(blocks.handed_over, stage > 1 ? 1 : 0) << c.ticks;
+        EXPECT_EQ(stage, c.stage) << c.ticks;
+        EXPECT_EQ(stage_ticks, c.stage_ticks) << c.ticks;
+    }
+}
+
+TEST_F(StageSchemeTest, TakeAllUsesEveryTickLeftAndRunsEvenWithNone)
+{
+    for (int ticks : {0, 1, 9}) {
+        start_stage(1);
+        int given = -1;
+        run_stage_passes(ticks, [&](StagePass& pass) { take_all(pass, [&](int n) { given = n; }); });
+        EXPECT_EQ(given, ticks);
+        EXPECT_EQ(stage_ticks, ticks) << "a busy pass: no idle tick is added";
+    }
+}
+
 TEST_F(StageSchemeTest, StagesOnlyMoveForward)
 {
     stage = 3;

@@ -41,10 +41,10 @@ TEST_F(FaceSceneTest, TheFleshRampRisesToPinkWithAHighlightAtTheTop)
         {192, {42, 11, 12}}, {240, {63, 34, 35}}, {250, {63, 39, 40}}, {255, {63, 40, 41}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(entry(palette_slots[9], c.entry), c.colour) << c.entry;
+        EXPECT_EQ(entry(opening_part().palette_slots[9], c.entry), c.colour) << c.entry;
     for (int i = 1; i < 256; ++i)
         for (int k = 0; k < 3; ++k)
-            ASSERT_GE(palette_slots[9][i * 3 + k], palette_slots[9][(i - 1) * 3 + k]) << i;
+            ASSERT_GE(opening_part().palette_slots[9][i * 3 + k], opening_part().palette_slots[9][(i - 1) * 3 + k]) << i;
 }
 
 TEST_F(FaceSceneTest, TheFaceFadesInOver64TicksAndTheMusicEndsTheScene)
@@ -63,7 +63,7 @@ TEST_F(FaceSceneTest, TheFaceFadesInOver64TicksAndTheMusicEndsTheScene)
         advance_face_scene(f.ticks, f.song);
         EXPECT_EQ(stage, f.stage) << f.song;
         EXPECT_EQ(stage_ticks, f.stage_ticks) << f.song;
-        EXPECT_EQ(display() == palette_slots[9], f.faded_in) << f.stage_ticks;
+        EXPECT_EQ(display() == opening_part().palette_slots[9], f.faded_in) << f.stage_ticks;
     }
 }
 
@@ -129,6 +129,6 @@ TEST_F(FaceSceneTest, TheWashOutTakesThePostedTicks)
         post_tick();
     wash_out();
     // One poll took all 96 in the white phase: the ramp ends white, and on show.
-    EXPECT_TRUE(all_entries(palette_slots[9], 63));
+    EXPECT_TRUE(all_entries(opening_part().palette_slots[9], 63));
     EXPECT_TRUE(all_entries(display(), 63));
 }

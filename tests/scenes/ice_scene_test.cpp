@@ -19,7 +19,7 @@ protected:
         for (int i = 0; i < ICE_SMALL_SHAPES; ++i)
             ice_state().speeds[i] = {5, 6, 7};
         for (int i = 0; i < 768; ++i)
-            palette_slots[8][i] = static_cast<uint8_t>(i % 3 == 0 ? 63 : i % 64);
+            opening_part().palette_slots[8][i] = static_cast<uint8_t>(i % 3 == 0 ? 63 : i % 64);
         stage = ICE_FIRST_STAGE;
         stage_ticks = 0;
     }
@@ -75,14 +75,14 @@ TEST_F(IceSceneTest, TheWorkingPaletteFadesInFromBlackOneStepATick)
             ticks += t;
             // One step a tick; the brightest components (63) arrive on the 63rd.
             if (ticks < 63) {
-                EXPECT_NE(display(), palette_slots[8]) << ticks;
+                EXPECT_NE(display(), opening_part().palette_slots[8]) << ticks;
             }
             if (ticks == 0) {
                 EXPECT_EQ(display(), Palette{}) << "the first frame is still black";
             }
         }
-        EXPECT_EQ(display(), palette_slots[8]);
-        EXPECT_EQ(ice_state().working, palette_slots[8]);
+        EXPECT_EQ(display(), opening_part().palette_slots[8]);
+        EXPECT_EQ(ice_state().working, opening_part().palette_slots[8]);
     }
 }
 
@@ -96,7 +96,7 @@ TEST_F(IceSceneTest, TheLastFadeStepsOncePerPassSoSlowFramesEndBrighter)
     for (const Case& c : cases) {
         SetUp();
         fade_in_done();
-        palette_slots[8].fill(63);
+        opening_part().palette_slots[8].fill(63);
         stage = 28;
         int frames = 0;
         while (stage < ICE_END_STAGE && frames < 1000) {
@@ -104,7 +104,7 @@ TEST_F(IceSceneTest, TheLastFadeStepsOncePerPassSoSlowFramesEndBrighter)
             ++frames;
         }
         EXPECT_EQ(stage, ICE_END_STAGE);
-        EXPECT_EQ(palette_slots[8][0], c.left) << c.ticks_per_frame;
+        EXPECT_EQ(opening_part().palette_slots[8][0], c.left) << c.ticks_per_frame;
         EXPECT_LE(z_of(10), 1000.0f - 1000.0f) << "the large pair flies on past the viewer";
     }
 }

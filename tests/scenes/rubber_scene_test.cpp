@@ -20,12 +20,12 @@ protected:
         seed_random(RANDOM_START_SEED);
         stage = 5;
         stage_ticks = 0;
-        palette_slots[3].fill(20);
-        palette_slots[4].fill(63);
+        opening_part().palette_slots[3].fill(20);
+        opening_part().palette_slots[4].fill(63);
         texture_ = filled_block(256, 256, 7);
-        opening_pictures.arn = texture_.get();
+        opening_part().pictures.arn = texture_.get();
     }
-    void TearDown() override { opening_pictures.arn = nullptr; }
+    void TearDown() override { opening_part().pictures.arn = nullptr; }
 
     // A still mesh: no spin, no drift, at the given centre.
     static void hold_at(int x, int y)
@@ -136,8 +136,8 @@ TEST_F(RubberSceneTest, TheMeshNeverDrawsBelowItsRowsWhateverItsMotion)
         if (tick % 10 == 0) {
             clear_target(0);
             draw_mesh();
-            for (int y = RUBBER_BOTTOM + 1; y < H; ++y)
-                for (int x = 0; x < W; ++x)
+            for (int y = RUBBER_BOTTOM + 1; y < SCREEN_HEIGHT; ++y)
+                for (int x = 0; x < SCREEN_WIDTH; ++x)
                     ASSERT_EQ(work_at(x, y), 0) << "tick " << tick << " at " << x << "," << y;
         }
     }
@@ -194,9 +194,9 @@ TEST_F(RubberSceneTest, SixteenColoursGoDarkInOrderOnTheirSongPositions)
         EXPECT_EQ(entry(display(), 128 + 2 * k), (std::array<uint8_t, 3>{0, 0, 0}));
         EXPECT_EQ(entry(display(), 129 + 2 * k), (std::array<uint8_t, 3>{50, 50, 50}));
         // The last one also darkens them in the picture's palette, so that its fade keeps them dark.
-        EXPECT_EQ(entry(palette_slots[4], 128 + 2 * k), (std::array<uint8_t, 3>{0, 0, 0}));
+        EXPECT_EQ(entry(opening_part().palette_slots[4], 128 + 2 * k), (std::array<uint8_t, 3>{0, 0, 0}));
     }
-    EXPECT_EQ(entry(palette_slots[4], 129), (std::array<uint8_t, 3>{63, 63, 63}));
+    EXPECT_EQ(entry(opening_part().palette_slots[4], 129), (std::array<uint8_t, 3>{63, 63, 63}));
 }
 
 TEST_F(RubberSceneTest, WobbleThenFadeAndGrowthThenTheEnd)
@@ -226,7 +226,7 @@ TEST_F(RubberSceneTest, WobbleThenFadeAndGrowthThenTheEnd)
     EXPECT_EQ(rubber_motion().mesh_scale, 1.0f);
     advance_rubber_picture(40, 805);
     EXPECT_NEAR(rubber_motion().mesh_scale, 1.8f, 1e-4);
-    EXPECT_EQ(entry(palette_slots[4], 200), (std::array<uint8_t, 3>{23, 23, 23}));
+    EXPECT_EQ(entry(opening_part().palette_slots[4], 200), (std::array<uint8_t, 3>{23, 23, 23}));
     EXPECT_EQ(entry(display(), 200), (std::array<uint8_t, 3>{23, 23, 23}));
     EXPECT_LT(stage, 7);
 
@@ -270,10 +270,10 @@ TEST_F(RubberSceneTest, TheMeshBouncesOffTheSidesWithARandomSpin)
 // A damaged "arn.gif" loads as no picture: the scene goes on with its mesh undrawn.
 TEST_F(RubberSceneTest, APictureThatDidNotLoadLeavesTheMeshUndrawn)
 {
-    opening_pictures.arn = nullptr;
+    opening_part().pictures.arn = nullptr;
     clear_target(9);
     draw_mesh();
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int x = 0; x < SCREEN_WIDTH; ++x)
             ASSERT_EQ(work_at(x, y), 9) << x << ", " << y;
 }

@@ -6,7 +6,8 @@
 #include "engine3d/objects.h"
 #include "engine3d/raster.h"
 #include "engine3d/scene.h"
-#include "parts/opening_part.h"
+#include "parts/opening_state.h"
+#include "platform/show_constants.h"
 #include "runtime/show.h"
 #include "runtime/stages.h"
 #include "runtime/tick_clock.h"
@@ -22,7 +23,6 @@
 
 namespace scene_test {
 
-constexpr int W = 320, H = 200;
 
 // The palette on the display: every entry sent through the windowed palette hook lands here, and each
 // range sent is logged.
@@ -43,7 +43,7 @@ inline std::array<uint8_t, 3> entry(const Palette& palette, int index)
     return {palette[index * 3], palette[index * 3 + 1], palette[index * 3 + 2]};
 }
 
-inline std::array<uint8_t, W * H>& screen() { static std::array<uint8_t, W * H> pixels{}; return pixels; }
+inline std::array<uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT>& screen() { static std::array<uint8_t, SCREEN_WIDTH * SCREEN_HEIGHT> pixels{}; return pixels; }
 
 // A font of one empty glyph, enough for init_graphics.
 inline std::vector<uint8_t> empty_font()
@@ -95,18 +95,18 @@ protected:
         static ScratchDir* folder = new ScratchDir;
         std::filesystem::current_path(folder->path());
         folder->write("SYSTEM.VFN", empty_font());
-        init_graphics(screen().data(), W, H, VIDEO_WINDOWED);
+        init_graphics(screen().data(), SCREEN_WIDTH, SCREEN_HEIGHT, VIDEO_WINDOWED);
         set_palette_hook(display_hook);
         build_opening_tables();
         allocate_opening_vertices();
-        alloc_edge_tables(H);
+        alloc_edge_tables(SCREEN_HEIGHT);
     }
 
     void SetUp() override
     {
         display().fill(0);
         sent().clear();
-        work_.reset(new_block(W, H));
+        work_.reset(new_block(SCREEN_WIDTH, SCREEN_HEIGHT));
         work_block = work_.get();
         reset_draw_target();
         clear_target(0);
@@ -116,7 +116,7 @@ protected:
     }
 
     Block* work() { return work_.get(); }
-    uint8_t work_at(int x, int y) { return work_->pixels()[y * W + x]; }
+    uint8_t work_at(int x, int y) { return work_->pixels()[y * SCREEN_WIDTH + x]; }
 
 
 private:

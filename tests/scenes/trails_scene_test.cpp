@@ -34,18 +34,18 @@ protected:
         one_vertex_objects(2);
         stage = 7;
         stage_ticks = 0;
-        checks_ = filled_block(W, H, 9);
-        opening_pictures.yocheck = checks_.get();
-        for (auto& picture : run_length_pictures)
+        checks_ = filled_block(SCREEN_WIDTH, SCREEN_HEIGHT, 9);
+        opening_part().pictures.yocheck = checks_.get();
+        for (auto& picture : opening_part().run_length_pictures)
             picture.clear();
     }
-    void TearDown() override { opening_pictures.yocheck = nullptr; }
+    void TearDown() override { opening_part().pictures.yocheck = nullptr; }
 
     int rows_of(uint8_t colour)
     {
         int rows = 0;
-        for (int y = 0; y < H; ++y)
-            rows += std::all_of(work()->pixels() + y * W, work()->pixels() + (y + 1) * W,
+        for (int y = 0; y < SCREEN_HEIGHT; ++y)
+            rows += std::all_of(work()->pixels() + y * SCREEN_WIDTH, work()->pixels() + (y + 1) * SCREEN_WIDTH,
                                 [&](uint8_t p) { return p == colour; });
         return rows;
     }
@@ -68,10 +68,10 @@ TEST_F(TrailsSceneTest, DecayTakesEachColourTowardsTheFloorOfItsBand)
     for (const Case& c : cases)
         EXPECT_EQ(DECAY_TABLE[c.colour], c.decayed) << c.colour;
 
-    for (int i = 0; i < W * H; ++i)
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
         work()->pixels()[i] = static_cast<uint8_t>(i);
     decay_work_block();
-    for (int i = 0; i < W * H; ++i)
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
         ASSERT_EQ(work()->pixels()[i], DECAY_TABLE[i & 255]) << i;
 }
 
@@ -95,7 +95,7 @@ TEST_F(TrailsSceneTest, RunLengthPicturesFillTheirRunsAndSkipColourZero)
     cases.push_back({"size cuts the runs", run_length({{2, 3}, {2, 4}}, 7), {{0, 3}, {1, 3}, {2, 1}}, 2});
     cases.push_back({"size below the header", run_length({{2, 3}}, 2), {{0, 1}}, 0});
     for (const Case& c : cases) {
-        std::vector<uint8_t> pixels(W * H, 1);
+        std::vector<uint8_t> pixels(SCREEN_WIDTH * SCREEN_HEIGHT, 1);
         draw_run_length_picture(c.picture, pixels);
         for (auto [at, colour] : c.expected)
             EXPECT_EQ(pixels[at], colour) << c.what << " at " << at;
@@ -106,8 +106,8 @@ TEST_F(TrailsSceneTest, RunLengthPicturesFillTheirRunsAndSkipColourZero)
 
 TEST_F(TrailsSceneTest, CuePicturesDrawTheirBandOrTheirRunLengthPictures)
 {
-    run_length_pictures[1] = run_length({{320, 6}});            // "mit2.cmp": row 0
-    run_length_pictures[4] = run_length({{640, 0}, {320, 7}});  // "t3.cmp": row 2
+    opening_part().run_length_pictures[1] = run_length({{320, 6}});            // "mit2.cmp": row 0
+    opening_part().run_length_pictures[4] = run_length({{640, 0}, {320, 7}});  // "t3.cmp": row 2
     struct Case {
         int number;
         int top, bottom;  // rows of colour 9
@@ -129,7 +129,7 @@ TEST_F(TrailsSceneTest, CuePicturesDrawTheirBandOrTheirRunLengthPictures)
         }
         for (auto [row, colour] : c.rows)
             EXPECT_EQ(work_at(100, row), colour) << c.number;
-        EXPECT_EQ(rows_of(0), H - band - static_cast<int>(c.rows.size())) << c.number;
+        EXPECT_EQ(rows_of(0), SCREEN_HEIGHT - band - static_cast<int>(c.rows.size())) << c.number;
         const DrawTarget& t = draw_target();
         EXPECT_EQ((std::array<int, 4>{t.clip_left, t.clip_top, t.clip_right, t.clip_bottom}),
                   (std::array<int, 4>{0, 0, 319, 199}));
@@ -296,7 +296,7 @@ TEST_F(TrailsSceneTest, TheGreyPaletteWipesTheTrailsAndObjectOneTakesOver)
     EXPECT_EQ(stage_ticks, 3);
     EXPECT_EQ(entry(display(), 255), (std::array<uint8_t, 3>{63, 63, 63}));
     EXPECT_EQ(entry(display(), 4), (std::array<uint8_t, 3>{1, 1, 1}));
-    EXPECT_EQ(rows_of(0), H) << "the work block is wiped";
+    EXPECT_EQ(rows_of(0), SCREEN_HEIGHT) << "the work block is wiped";
     EXPECT_TRUE(std::all_of(screen().begin(), screen().end(), [](uint8_t p) { return p == 0; }));
     EXPECT_EQ(draw_target().pixels, work()->pixels());
     EXPECT_FLOAT_EQ(vertex_of(1).z, 4.0f * 3) << "object 1 is pushed away from stage_ticks 0";

@@ -7,10 +7,12 @@
 #include "parts/face_scene.h"
 #include "parts/ice_scene.h"
 #include "parts/opening_part.h"
+#include "parts/opening_state.h"
 #include "parts/rubber_scene.h"
 #include "parts/trails_scene.h"
 #include "platform/clock.h"
 #include "platform/music.h"
+#include "platform/show_constants.h"
 #include "runtime/frame_lock.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/show.h"
@@ -33,9 +35,8 @@
 
 namespace {
 
-constexpr int W = 320, H = 200;
 
-uint8_t g_screen[W * H];
+uint8_t g_screen[SCREEN_WIDTH * SCREEN_HEIGHT];
 Palette g_display{};
 
 void display_hook(int start, int end, const Palette& palette)
@@ -105,7 +106,7 @@ void write_picture(const std::filesystem::path& file)
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr)
         return;
-    std::fprintf(out, "P6 %d %d 255\n", W, H);
+    std::fprintf(out, "P6 %d %d 255\n", SCREEN_WIDTH, SCREEN_HEIGHT);
     for (uint8_t p : g_screen)
         for (int k = 0; k < 3; ++k)
             std::fputc(g_display[p * 3 + k] * 255 / 63, out);
@@ -144,9 +145,9 @@ int heard_song_position()
 
 bool crush_strip_on_screen()
 {
-    const Block* strip = opening_pictures.crush;
-    for (int y = 0; y < H - (RUBBER_BOTTOM + 1); ++y)
-        if (std::memcmp(g_screen + (RUBBER_BOTTOM + 1 + y) * W, strip->pixels() + y * strip->width, W) != 0)
+    const Block* strip = opening_part().pictures.crush;
+    for (int y = 0; y < SCREEN_HEIGHT - (RUBBER_BOTTOM + 1); ++y)
+        if (std::memcmp(g_screen + (RUBBER_BOTTOM + 1 + y) * SCREEN_WIDTH, strip->pixels() + y * strip->width, SCREEN_WIDTH) != 0)
             return false;
     return true;
 }
@@ -155,19 +156,19 @@ bool crush_strip_on_screen()
 bool cue_on_screen(int picture)
 {
     constexpr uint8_t UNSET = 0;
-    std::vector<uint8_t> drawn(W * H, UNSET);
+    std::vector<uint8_t> drawn(SCREEN_WIDTH * SCREEN_HEIGHT, UNSET);
     if (picture < 4) {
         static constexpr int tops[] = {8, 56, 103, 150}, bottoms[] = {56, 103, 150, 199};
         for (int y = tops[picture]; y <= bottoms[picture]; ++y)
-            std::memcpy(&drawn[y * W], opening_pictures.yocheck->pixels() + y * W, W);
+            std::memcpy(&drawn[y * SCREEN_WIDTH], opening_part().pictures.yocheck->pixels() + y * SCREEN_WIDTH, SCREEN_WIDTH);
     } else {
         static constexpr int first[] = {0, 1, 5, 2, 3, 4, 3, 4, 6, 7, 8};
         static constexpr int second[] = {-1, -1, -1, -1, -1, -1, 0, 1, -1, -1, -1};
-        draw_run_length_picture(run_length_pictures[first[picture - 4]], drawn);
+        draw_run_length_picture(opening_part().run_length_pictures[first[picture - 4]], drawn);
         if (second[picture - 4] >= 0)
-            draw_run_length_picture(run_length_pictures[second[picture - 4]], drawn);
+            draw_run_length_picture(opening_part().run_length_pictures[second[picture - 4]], drawn);
     }
-    for (int i = 0; i < W * H; ++i)
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i)
         if (drawn[i] != UNSET && g_screen[i] != drawn[i])
             return false;
     return true;
@@ -209,22 +210,22 @@ const ShowRun& show_run()
         std::filesystem::current_path(font_folder.path());
         use_virtual_clock();
         create_frame_lock();
-        init_graphics(g_screen, W, H, VIDEO_WINDOWED);
+        init_graphics(g_screen, SCREEN_WIDTH, SCREEN_HEIGHT, VIDEO_WINDOWED);
         set_palette_hook(display_hook);
         set_show_program(SHOW_WINDOWED);
         if (chdir(std::getenv("KESTLE_DATA")) != 0)
             ADD_FAILURE() << "no forged data";
         open_library_file("kestle.000");
-        work_block = new_block_from_target(0, 0, W - 1, H - 1);
+        work_block = new_block_from_target(0, 0, SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1);
         set_draw_target(work_block);
 
         r.part_start = clock_now_ms();
         set_up_opening_part();
-        r.crush_colours = palette_slots[4];
+        r.crush_colours = opening_part().palette_slots[4];
         for (int k = 0; k < RUBBER_LIGHTS; ++k)
             set_rgb(128 + 2 * k, 0, 0, 0, r.crush_colours);
-        r.band_colours = palette_slots[7];
-        r.ice_colours = palette_slots[8];
+        r.band_colours = opening_part().palette_slots[7];
+        r.ice_colours = opening_part().palette_slots[8];
         run_title_scene();
         change_to_logo_scene();
         run_logo_scene();
@@ -251,7 +252,7 @@ const ShowRun& show_run()
         run_rubber_picture_scene();
         g_scene = Scene::trails;
         run_trails_scene();
-        r.grey_colours = palette_slots[7];
+        r.grey_colours = opening_part().palette_slots[7];
         g_scene = Scene::ice;
         run_ice_scene();
         g_scene = Scene::face;
@@ -261,10 +262,10 @@ const ShowRun& show_run()
         });
         run_face_scene();
         unfollow_virtual_clock(watcher);
-        r.flesh_after = palette_slots[9];
+        r.flesh_after = opening_part().palette_slots[9];
         make_flesh_ramp();
-        r.flesh_colours = palette_slots[9];
-        palette_slots[9] = r.flesh_after;
+        r.flesh_colours = opening_part().palette_slots[9];
+        opening_part().palette_slots[9] = r.flesh_after;
         set_frame_observer({});
         stop_sound();
         std::filesystem::current_path("/");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "parts/show_seek.h"
+#include "platform/show_constants.h"
 #include "runtime/chapters.h"
 #include "tests/parts/show_support.h"
 #include "tests/support/formats_support.h"
@@ -73,10 +74,10 @@ inline ShowChapters chapter_list(ShowProgram program)
 // The pixels in which two pictures differ (by the colour a viewer sees).
 inline int differing_pixels(const RecordedFrame& recorded, const uint8_t* pixels, const Palette& palette)
 {
-    if (recorded.width != 320 || recorded.height != 200)
+    if (recorded.width != SCREEN_WIDTH || recorded.height != SCREEN_HEIGHT)
         return -1;
     int differing = 0;
-    for (int i = 0; i < 320 * 200; ++i)
+    for (int i = 0; i < SCREEN_PIXELS; ++i)
         for (int k = 0; k < 3; ++k)
             if (recorded.colours[recorded.pixels[i] * 3 + k] != static_cast<uint8_t>(palette[pixels[i] * 3 + k] << 2)) {
                 ++differing;

@@ -12,13 +12,13 @@
 #include "engine3d/render.h"
 #include "engine3d/scene.h"
 #include "engine3d/tables.h"
+#include "platform/show_constants.h"
 #include "toolkit/graphics.h"
 #include "tools/lib/commands.h"
 #include "tools/lib/png_file.h"
 
 namespace {
 
-constexpr int WIDTH = 320, HEIGHT = 200;
 
 // Loads the scene named on the command line (a plain file or LIB:MEMBER) into the engine's tables.
 std::vector<Vertex3D> load_scene(const std::string& input)
@@ -129,9 +129,9 @@ int run_render(const std::vector<std::string>& arguments)
     for (int v = 0; v < 256; ++v)
         for (int u = 0; u < 256; ++u)
             texture->pixels()[v * 256 + u] = static_cast<uint8_t>(((u / 32 + v / 32) % 2 ? 1 : 66) + (u ^ v) % 40 + 20);
-    BlockPtr frame(new_block(WIDTH, HEIGHT));
+    BlockPtr frame(new_block(SCREEN_WIDTH, SCREEN_HEIGHT));
     set_draw_target(frame.get());
-    alloc_edge_tables(HEIGHT);
+    alloc_edge_tables(SCREEN_HEIGHT);
 
     const bool textured = mode >= FILL_TEXTURE && mode <= FILL_TEXTURE_TRANSLUCENT;
     for (int i = 0; i < scene.object_count; ++i) {
@@ -151,7 +151,7 @@ int run_render(const std::vector<std::string>& arguments)
     for (int i = 0; i < scene.object_count; ++i)
         project_object(scene.objects[static_cast<size_t>(i)], count, vertices);
     render_scene(vertices, count);
-    write_picture_png(positional[1], WIDTH, HEIGHT, {frame->pixels(), static_cast<size_t>(WIDTH * HEIGHT)}, palette);
+    write_picture_png(positional[1], SCREEN_WIDTH, SCREEN_HEIGHT, {frame->pixels(), static_cast<size_t>(SCREEN_WIDTH * SCREEN_HEIGHT)}, palette);
     free_edge_tables();
     reset_draw_target();
     return 0;

@@ -1,6 +1,7 @@
 #include "tools/record/contact_sheet.h"
 
 #include "platform/png/png_file.h"
+#include "platform/show_constants.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +9,7 @@
 
 namespace {
 
-constexpr int WIDTH = 320, HEIGHT = 200;
-constexpr int THUMB_WIDTH = WIDTH / 2, THUMB_HEIGHT = HEIGHT / 2;
+constexpr int THUMB_WIDTH = SCREEN_WIDTH / 2, THUMB_HEIGHT = SCREEN_HEIGHT / 2;
 constexpr int COLUMNS = 12;
 constexpr int GAP = 4;              // between pictures
 constexpr int LABEL_HEIGHT = 11;    // the time under each picture
@@ -42,7 +42,7 @@ std::vector<uint8_t> half_size(std::span<const uint8_t> pixels, const PngPalette
                 int sum = 0;
                 for (int dy = 0; dy < 2; ++dy)
                     for (int dx = 0; dx < 2; ++dx)
-                        sum += colours[pixels[static_cast<size_t>(2 * y + dy) * WIDTH + 2 * x + dx] * 3u + c];
+                        sum += colours[pixels[static_cast<size_t>(2 * y + dy) * SCREEN_WIDTH + 2 * x + dx] * 3u + c];
                 thumb[(static_cast<size_t>(y) * THUMB_WIDTH + x) * 3 + c] = static_cast<uint8_t>((sum + 2) / 4);
             }
     return thumb;

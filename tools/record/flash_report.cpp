@@ -2,6 +2,7 @@
 
 #include "platform/music.h"
 #include "platform/png/png_file.h"
+#include "platform/show_constants.h"
 #include "tools/flash/flash_analyser.h"
 
 #include <cstdio>
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr int SHOW_FPS = 70;  // the rate the show draws at
-constexpr int WIDTH = 320, HEIGHT = 200;
 
 struct SongAt {
     int order = -1, row = -1;
@@ -40,7 +40,7 @@ bool start_flash_report(const std::string& path, uint64_t start_ms)
     static FlashReport report;
     report.path = path;
     report.next_slot = (start_ms * SHOW_FPS + 999) / 1000;
-    report.analyser = std::make_unique<flash::FlashAnalyser>(WIDTH, HEIGHT, SHOW_FPS, static_cast<int64_t>(report.next_slot));
+    report.analyser = std::make_unique<flash::FlashAnalyser>(SCREEN_WIDTH, SCREEN_HEIGHT, SHOW_FPS, static_cast<int64_t>(report.next_slot));
     report.first_second = static_cast<int64_t>(report.next_slot / SHOW_FPS);
     g_report = &report;
     return true;

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/music.h"
 #include "platform/png/png_file.h"
+#include "platform/show_constants.h"
 #include "platform/thread_name.h"
 #include "runtime/chapters.h"
 #include "runtime/frame_lock.h"
@@ -39,9 +40,6 @@
 
 namespace {
 
-constexpr int16_t WIDTH = 320;
-constexpr int16_t HEIGHT = 200;
-constexpr size_t PIXELS = static_cast<size_t>(WIDTH) * HEIGHT;
 constexpr int DEFAULT_AUDIO_RATE = 44100;
 constexpr int DEFAULT_AUDIO_CHANNELS = 2;
 constexpr int MP4_SCALE = 4;
@@ -70,7 +68,7 @@ const char* const USAGE =
 constexpr uint64_t UNTIL_THE_END = UINT64_MAX;
 
 // The windowed program's screen buffer, and the palette its display shows (set by the palette hook).
-uint8_t g_screen[PIXELS];
+uint8_t g_screen[SCREEN_PIXELS];
 Palette g_palette_on_show{};
 
 void recorder_palette_hook(int start, int end, const Palette& palette)
@@ -88,7 +86,7 @@ struct Recorder {
     uint64_t end_ms = 0;    // no frame at or after this
 
     // The picture on show: the screen and palette as last taken with the frame lock free.
-    std::array<uint8_t, PIXELS> shown_pixels{};
+    std::array<uint8_t, SCREEN_PIXELS> shown_pixels{};
     Palette shown_palette{};
     uint64_t frames_written = 0;
     std::FILE* csv = nullptr;
@@ -138,7 +136,7 @@ void write_frame(uint64_t index)
 {
     const uint64_t number = index + 1;
     // Frames are many and small: quick compression.
-    if (!write_indexed_png((g.outdir / frame_file_name(number)).string(), WIDTH, HEIGHT, g.shown_pixels,
+    if (!write_indexed_png((g.outdir / frame_file_name(number)).string(), SCREEN_WIDTH, SCREEN_HEIGHT, g.shown_pixels,
                            widen_palette(g.shown_palette), {.fast = true}))
         g.failed = true;
     const MusicPosition position = heard_music_position();
@@ -199,8 +197,8 @@ void make_mp4()
     const std::string command =
         "ffmpeg -hide_banner -loglevel error -y -framerate " + std::to_string(g.options.fps) +
         " -start_number 1 -i " + shell_quoted((g.outdir / "frame%06d.png").string()) + " -i " +
-        shell_quoted(g.audio_path.string()) + " -vf scale=" + std::to_string(WIDTH * MP4_SCALE) + ":" +
-        std::to_string(HEIGHT * MP4_SCALE) +
+        shell_quoted(g.audio_path.string()) + " -vf scale=" + std::to_string(SCREEN_WIDTH * MP4_SCALE) + ":" +
+        std::to_string(SCREEN_HEIGHT * MP4_SCALE) +
         ":flags=neighbor -t " + std::string(duration) +  // not the older frames a previous run may have left in OUTDIR
         " -c:v libx264 -pix_fmt yuv420p -c:a aac " +
         shell_quoted((g.outdir / "show.mp4").string());
@@ -290,7 +288,7 @@ void write_moment(uint64_t ms)
         VKTBASEScanOut(g.shown_pixels.data(), g.shown_palette.data());
     }
     const std::string name = "moment-" + std::to_string(ms) + ".png";
-    if (!write_indexed_png((g.outdir / name).string(), WIDTH, HEIGHT, g.shown_pixels, widen_palette(g.shown_palette),
+    if (!write_indexed_png((g.outdir / name).string(), SCREEN_WIDTH, SCREEN_HEIGHT, g.shown_pixels, widen_palette(g.shown_palette),
                            {.fast = true}))
         g.failed = true;
     const MusicPosition position = heard_music_position();
@@ -312,7 +310,7 @@ void write_passed_moments(uint64_t now_ms)
 
 void take_picture_on_show()
 {
-    std::copy_n(g_screen, PIXELS, g.shown_pixels.begin());
+    std::copy_n(g_screen, SCREEN_PIXELS, g.shown_pixels.begin());
     g.shown_palette = g_palette_on_show;
 }
 
@@ -478,7 +476,7 @@ void start_noting_chapters()
         start_sound();
     } else {
         create_frame_lock();
-        init_graphics(g_screen, WIDTH, HEIGHT, VIDEO_WINDOWED);
+        init_graphics(g_screen, SCREEN_WIDTH, SCREEN_HEIGHT, VIDEO_WINDOWED);
         set_palette_hook(recorder_palette_hook);
         set_text_color(15);
         set_show_program(SHOW_WINDOWED);
@@ -542,7 +540,7 @@ void record_show(const RecordOptions& options)
     follow_virtual_clock(on_time);
     set_music_sink(on_music);
     create_frame_lock();
-    init_graphics(g_screen, WIDTH, HEIGHT, VIDEO_WINDOWED);
+    init_graphics(g_screen, SCREEN_WIDTH, SCREEN_HEIGHT, VIDEO_WINDOWED);
     set_palette_hook(recorder_palette_hook);
     set_text_color(15);
     set_show_program(SHOW_WINDOWED);
