@@ -33,6 +33,17 @@ struct StagePass {
     bool busy = false;
 };
 
+// Runs the effect over k ticks of the pass: stage time moves on by k, the pass keeps what is left and
+// counts as busy.
+template <class Effect>
+void spend_ticks(StagePass& pass, int k, Effect& effect)
+{
+    effect(k);
+    stage_ticks += k;
+    pass.ticks -= k;
+    pass.busy = true;
+}
+
 // A window of stage time, open while lo < stage_ticks < hi: the effect advances by k ticks, as many as
 // are left but no more than brings stage_ticks to the clamp point (hi, or hi + 1 in some windows).
 // The effect runs before stage_ticks moves, so it still sees where the window was entered. A window
@@ -43,11 +54,7 @@ bool stage_window(StagePass& pass, int lo, int hi, int clamp, Effect&& effect)
     assert(clamp >= hi);
     if (stage_ticks <= lo || stage_ticks >= hi)
         return false;
-    int k = std::min(pass.ticks, clamp - stage_ticks);
-    effect(k);
-    stage_ticks += k;
-    pass.ticks -= k;
-    pass.busy = true;
+    spend_ticks(pass, std::min(pass.ticks, clamp - stage_ticks), effect);
     return true;
 }
 
@@ -63,11 +70,7 @@ bool stage_block(StagePass& pass, int end, Effect&& effect)
         stage_ticks = 0;
         return false;
     }
-    int k = std::min(pass.ticks, end + 1 - stage_ticks);
-    effect(k);
-    stage_ticks += k;
-    pass.ticks -= k;
-    pass.busy = true;
+    spend_ticks(pass, std::min(pass.ticks, end + 1 - stage_ticks), effect);
     return true;
 }
 
@@ -75,11 +78,7 @@ bool stage_block(StagePass& pass, int end, Effect&& effect)
 template <class Effect>
 void take_all(StagePass& pass, Effect&& effect)
 {
-    int all = pass.ticks;
-    effect(all);
-    stage_ticks += all;
-    pass.ticks = 0;
-    pass.busy = true;
+    spend_ticks(pass, pass.ticks, effect);
 }
 
 // A music trigger: when `passed` and stage is still below `target`, stage becomes target and
