@@ -3,6 +3,7 @@
 
 #include "engine3d/raster.h"
 #include "formats/gif.h"
+#include "formats/le_bytes.h"
 #include "formats/library.h"
 #include "parts/cues.h"
 #include "platform/clock.h"
@@ -57,12 +58,6 @@ void load_meshes()
         load_mesh(mesh_name(MORPH_TABLE[i].source_mesh).c_str(), g_morph.meshes[2 * i]);
         load_mesh(mesh_name(MORPH_TABLE[i].destination_mesh).c_str(), g_morph.meshes[2 * i + 1]);
     }
-}
-
-int32_t read_le32(const uint8_t* bytes)
-{
-    return static_cast<int32_t>(uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-                                uint32_t{bytes[3]} << 24);
 }
 
 // The closing fade, one step: the volume by 4 of 255, every palette entry by one unit.
@@ -132,7 +127,8 @@ void decode_mesh(std::span<const uint8_t> bytes, MorphMesh& destination)
 {
     destination = MorphMesh{};
     for (size_t i = 0; i < MESH_POINTS && (i + 1) * 8 <= bytes.size(); ++i)
-        destination[i] = {read_le32(&bytes[i * 8]), read_le32(&bytes[i * 8 + 4])};
+        destination[i] = {static_cast<int32_t>(le32_at(&bytes[i * 8])),
+                          static_cast<int32_t>(le32_at(&bytes[i * 8 + 4]))};
 }
 
 void load_mesh(const char* name, MorphMesh& destination)
