@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test deps release test-build fuzz data install deb clean soak web web-dist web-serve bench-seek
+.PHONY: demo test deps release test-build fuzz data install deb clean soak web web-dist web-serve bench-seek bench-av
 
 deps:
 	@scripts/install-deps.sh
@@ -25,6 +25,12 @@ demo: data
 # moment of each part, in the release build on the forged data (Google Benchmark; wall and CPU seconds).
 bench-seek: data
 	$(BUILD)/release/bench/bench_seek
+
+# Picture against sound through a private sound server (PulseAudio with a null sink, under Xvfb): both
+# programs at output latencies of 20-300 ms, idle and with both cores busy, across a seek, stalls and a
+# pause; the table goes to build/bench-av/table.md (scripts/bench-av.sh).
+bench-av: data
+	scripts/bench-av.sh $(BUILD)/bin $(BUILD)/data $(BUILD)/bench-av
 
 # The show in a web page (build/web): the core in WebAssembly beside the page, the music worklet and the
 # forged data, which the release build's forge makes.

@@ -114,6 +114,8 @@ void arrive()
         take_picture(s.picture, s.picture_palette);
     stop_fast_forward();
     if (!s.keep_virtual_clock) {
+        // The device runs (silence) before the clock hands over, so that its opening time is not lost.
+        prepare_real_music_output(!sound_muted());
         const TickPhase phase = virtual_tick_phase();
         const uint64_t now = clock_now_ms();
         const auto steady = hand_over_to_real_clock();
@@ -121,7 +123,7 @@ void arrive()
         // and its tick clock goes on following it.
         if (phase.deadline_ms != 0 && !clock_is_virtual())
             move_tick_clock_to_real_time(steady + std::chrono::milliseconds(phase.deadline_ms - now));
-        move_music_to_real_output(!sound_muted());
+        move_music_to_real_output(!sound_muted(), steady);
     } else {
         set_fast_offline_mixing(false);
     }

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -45,7 +46,12 @@ struct Library {
     std::vector<int16_t> offline_buffer;
     bool fast_offline = false;  // offline: mixing without interpolation (a seek's fast-forward)
     MusicSink sink;
+    bool prepared = false;  // a seek's real output runs in standby until the hand-over
 };
+
+// While set, the output plays silence and the player does not move: the real output of a seek that has
+// not yet handed over.
+std::atomic<bool> standby{false};
 
 // What plays. Held by the output's thread while it renders one buffer, and by the player calls.
 struct Player {
@@ -65,11 +71,18 @@ struct Stamp {
 
 // What is heard. Held only for a few reads and writes, so that polls never wait on a render.
 //
-// The output consumes frames at its rate: the frame heard at time T lies on a line through the moment
-// the output first asked for frames. Each time it asks again, the frames it holds (the lead of what was
-// rendered over the line) show whether the line still holds: below one buffer the output has run dry or
-// plays slower than the clock, above MAX_LEAD_BUFFERS it plays faster; either way the line is moved to
-// the nearest place that fits. The lead measured this way is the output latency.
+// The output consumes frames at its rate: the frame heard at time T lies on a line, rising at the
+// output's rate on the steady clock. Each request of the output moves the line to what it shows:
+// - An output that reports its queue says which frame it plays at the request (the first frame asked
+//   for, less those queued before it). The line is nudged an eighth of the way to each report, so that a
+//   device whose crystal runs a little fast or slow against the steady clock is followed both ways
+//   without the jitter of single reports; a report more than SNAP_MS off (the start, an underrun, a
+//   hand-over) moves it at once.
+// - An output that says nothing of its queue is read from the moments of its requests: the frames it
+//   holds (the lead of what was rendered over the line) show whether the line still holds: below one
+//   buffer the output has run dry or plays slower than the clock, above MAX_LEAD_BUFFERS it plays faster;
+//   either way the line is moved to the nearest place that fits.
+// The lead of what was rendered over the line is the output latency.
 struct Heard {
     std::mutex mutex;
     std::array<Stamp, 4096> stamps;  // a ring, oldest at `first`
@@ -82,6 +95,12 @@ struct Heard {
     // device that takes them more slowly (SDL's dummy driver waits a buffer's time after each request,
     // so it runs slow by the time a request takes) would make the music run late against the ticks.
     std::chrono::steady_clock::time_point clock_start{};
+    bool clock_anchored = false;
+    // A seek's hand-over: frame handover_frame is due at handover_at, which the first request after it
+    // makes good by skipping what the output's queue would delay it by.
+    bool handover_pending = false;
+    std::chrono::steady_clock::time_point handover_at{};
+    uint64_t handover_frame = 0;
     uint64_t filled_to = 0;    // frames handed to the output so far
     uint64_t heard_floor = 0;  // the heard frame never goes back
     uint64_t offline_lead = 0; // offline: frames the output holds ahead of what is heard
@@ -90,6 +109,10 @@ struct Heard {
 };
 
 constexpr int MAX_LEAD_BUFFERS = 16;
+// How far a queue report may lie off the line before the line jumps to it, and how much of the way to
+// each report it is moved otherwise.
+constexpr double SNAP_MS = 40;
+constexpr double LINE_GAIN = 1.0 / 8;
 // A device that has taken this many buffers fewer than the clock says is behind: the music skips
 // ahead to where the clock is, less one buffer. Farther behind than MAX_BEHIND_BUFFERS, it has stalled
 // (or the process did) and the music goes on from where it was.
@@ -138,6 +161,8 @@ void reset_heard(bool offline)
     heard.stamps[0] = Stamp{};
     heard.offline = offline;
     heard.anchored = false;
+    heard.clock_anchored = false;
+    heard.handover_pending = false;
     heard.filled_to = 0;
     heard.heard_floor = 0;
     heard.lead_sum = 0;
@@ -177,25 +202,61 @@ double frames_since(std::chrono::steady_clock::time_point from, std::chrono::ste
     return std::chrono::duration<double>(to - from).count() * rate;
 }
 
-// The output asked at `asked_at` for `frames` frames starting at frame `first`: check the line.
-void note_fill_locked(std::chrono::steady_clock::time_point asked_at, uint64_t first, int frames, int rate)
+std::chrono::steady_clock::duration frames_as_duration(double frames, int rate)
 {
     using namespace std::chrono;
-    auto line_through = [&](double frame) {
-        return asked_at - duration_cast<steady_clock::duration>(duration<double>(frame / rate));
-    };
-    heard.filled_to = first + static_cast<uint64_t>(frames);
+    return duration_cast<steady_clock::duration>(duration<double>(frames / rate));
+}
+
+// The line on which `frame` is heard at `at`.
+std::chrono::steady_clock::time_point line_through(std::chrono::steady_clock::time_point at, double frame, int rate)
+{
+    return at - frames_as_duration(frame, rate);
+}
+
+// The output reports that it plays frame `playing` at `asked_at`.
+void follow_reported_queue_locked(std::chrono::steady_clock::time_point asked_at, double playing, int rate)
+{
     if (!heard.anchored) {
-        heard.line_start = line_through(static_cast<double>(first));
-        heard.clock_start = heard.line_start;
+        heard.line_start = line_through(asked_at, playing, rate);
+        heard.anchored = true;
+        return;
+    }
+    const double error = playing - frames_since(heard.line_start, asked_at, rate);
+    if (std::abs(error) > SNAP_MS * rate / 1000)
+        heard.line_start = line_through(asked_at, playing, rate);
+    else
+        heard.line_start -= frames_as_duration(error * LINE_GAIN, rate);
+}
+
+// The output asked at `asked_at` for `frames` frames starting at frame `first`, saying nothing of its
+// queue: the lead over the line tells.
+void follow_request_pace_locked(std::chrono::steady_clock::time_point asked_at, uint64_t first, int frames, int rate)
+{
+    if (!heard.anchored) {
+        heard.line_start = line_through(asked_at, static_cast<double>(first), rate);
         heard.anchored = true;
     }
     double lead = static_cast<double>(heard.filled_to) - frames_since(heard.line_start, asked_at, rate);
     if (lead < frames)
-        heard.line_start = line_through(static_cast<double>(first));
+        heard.line_start = line_through(asked_at, static_cast<double>(first), rate);
     else if (lead > static_cast<double>(frames) * MAX_LEAD_BUFFERS)
-        heard.line_start = line_through(static_cast<double>(heard.filled_to) - static_cast<double>(frames) * MAX_LEAD_BUFFERS);
-    heard.lead_sum += static_cast<double>(heard.filled_to) - frames_since(heard.line_start, asked_at, rate);
+        heard.line_start = line_through(
+            asked_at, static_cast<double>(heard.filled_to) - static_cast<double>(frames) * MAX_LEAD_BUFFERS, rate);
+}
+
+void note_fill_locked(const OutputRequest& request, uint64_t first, int frames, int rate)
+{
+    heard.filled_to = first + static_cast<uint64_t>(frames);
+    if (!heard.clock_anchored) {
+        heard.clock_start = line_through(request.asked_at, static_cast<double>(first), rate);
+        heard.clock_anchored = true;
+    }
+    if (request.queued_frames != QUEUE_UNKNOWN)
+        follow_reported_queue_locked(request.asked_at, static_cast<double>(first) - static_cast<double>(request.queued_frames), rate);
+    else
+        follow_request_pace_locked(request.asked_at, first, frames, rate);
+    heard.lead_sum += static_cast<double>(heard.filled_to) - frames_since(heard.line_start, request.asked_at, rate);
     ++heard.leads;
 }
 
@@ -203,12 +264,11 @@ void note_fill_locked(std::chrono::steady_clock::time_point asked_at, uint64_t f
 // music skips them. A stall of the device resets the clock to it.
 uint64_t frames_behind_locked(std::chrono::steady_clock::time_point asked_at, int frames, int rate)
 {
-    if (heard.offline || !heard.anchored)
+    if (heard.offline || !heard.clock_anchored)
         return 0;
     const double behind = frames_since(heard.clock_start, asked_at, rate) - static_cast<double>(heard.filled_to);
     if (behind > static_cast<double>(frames) * MAX_BEHIND_BUFFERS) {
-        heard.clock_start = asked_at - std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                           std::chrono::duration<double>(static_cast<double>(heard.filled_to) / rate));
+        heard.clock_start = line_through(asked_at, static_cast<double>(heard.filled_to), rate);
         return 0;
     }
     if (behind < static_cast<double>(frames) * BEHIND_BUFFERS)
@@ -216,23 +276,46 @@ uint64_t frames_behind_locked(std::chrono::steady_clock::time_point asked_at, in
     return static_cast<uint64_t>(behind) - static_cast<uint64_t>(frames);
 }
 
+// The first request after a seek's hand-over: the frames to skip so that the hand-over's frame is heard
+// at the hand-over's instant, as the ticks are. What the output queued meanwhile (silence) delays the
+// first frames rendered now by as much as the queue holds.
+uint64_t frames_late_after_handover_locked(const OutputRequest& request, int rate)
+{
+    heard.handover_pending = false;
+    const double due = static_cast<double>(heard.handover_frame) + frames_since(heard.handover_at, request.asked_at, rate);
+    const double queued = request.queued_frames != QUEUE_UNKNOWN ? static_cast<double>(request.queued_frames) : 0;
+    const double late = due + queued - static_cast<double>(heard.filled_to);
+    return late > 0 ? static_cast<uint64_t>(late) : 0;
+}
+
+// Frames to render and drop before this request's buffer. The catch-up rule only holds outputs that
+// keep no time of their own to the clock: a real device plays on through the process's stalls from its
+// own buffer, and one that ran dry drops what came late itself.
+uint64_t frames_to_skip_locked(const OutputRequest& request, int frames, int rate)
+{
+    if (heard.handover_pending)
+        return frames_late_after_handover_locked(request, rate);
+    if (request.clock == OutputClock::none)
+        return frames_behind_locked(request.asked_at, frames, rate);
+    return 0;
+}
+
 // The music skipped `frames` frames ahead of the output: they are never heard, and what is heard moves
 // on by as much.
 void note_skip_locked(uint64_t frames, int rate)
 {
     heard.filled_to += frames;
-    heard.line_start -= std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(static_cast<double>(frames) / rate));
+    heard.line_start -= frames_as_duration(static_cast<double>(frames), rate);
 }
 
-// Frames that have left the output by now.
-uint64_t heard_frame_locked(int rate)
+// Frames that have left the output by `now`.
+uint64_t heard_frame_locked(int rate, std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now())
 {
     if (heard.offline)
         return heard.filled_to > heard.offline_lead ? heard.filled_to - heard.offline_lead : 0;
     if (!heard.anchored)
         return heard.heard_floor;
-    double on_line = frames_since(heard.line_start, std::chrono::steady_clock::now(), rate);
+    double on_line = frames_since(heard.line_start, now, rate);
     uint64_t h = on_line <= 0 ? 0 : std::min(static_cast<uint64_t>(on_line), heard.filled_to);
     heard.heard_floor = std::max(heard.heard_floor, h);
     return heard.heard_floor;
@@ -337,6 +420,11 @@ void render_offline_until(uint64_t now_ms)
 
 void close_output()
 {
+    if (library.prepared) {  // a seek's real output in standby, beside the output under the virtual clock
+        unfollow_virtual_clock(library.follower);
+        library.prepared = false;
+        standby.store(false);
+    }
     switch (library.output) {
     case Output::device: close_audio_device(); break;
     case Output::silent:
@@ -472,16 +560,19 @@ int DDSACCESSFUNCTION(const char* name, SdiFunction* function)
     return 1;
 }
 
-void fill_output(int16_t* samples, int frames)
+void fill_output(int16_t* samples, int frames, const OutputRequest& request)
 {
-    auto asked_at = std::chrono::steady_clock::now();
+    if (standby.load()) {
+        std::fill(samples, samples + static_cast<ptrdiff_t>(frames) * library.format.channels, int16_t{0});
+        return;
+    }
     int64_t cpu_before = thread_cpu_ns();
     uint64_t first;
     int rate;
     uint64_t skip = 0;
     {
         std::lock_guard lock(heard.mutex);
-        skip = frames_behind_locked(asked_at, frames, library.format.rate);
+        skip = frames_to_skip_locked(request, frames, library.format.rate);
     }
     {
         std::lock_guard lock(player.mutex);
@@ -502,7 +593,7 @@ void fill_output(int16_t* samples, int frames)
     }
     {
         std::lock_guard lock(heard.mutex);
-        note_fill_locked(asked_at, first, frames, rate);
+        note_fill_locked(request, first, frames, rate);
     }
     stats.buffers.fetch_add(1);
     stats.frames.fetch_add(static_cast<uint64_t>(frames));
@@ -621,6 +712,12 @@ MusicPosition heard_music_position()
     return heard_position();
 }
 
+uint64_t heard_music_frame(std::chrono::steady_clock::time_point at)
+{
+    std::lock_guard lock(heard.mutex);
+    return heard_frame_locked(library.format.rate, at);
+}
+
 void set_virtual_output_latency_ms(int ms)
 {
     library.offline_latency_ms = std::max(ms, 0);
@@ -703,24 +800,12 @@ void set_fast_offline_mixing(bool fast)
     apply_interpolation_locked();
 }
 
-bool move_music_to_real_output(bool audible)
+namespace {
+
+// Opens the real output of a seek in standby: it runs, playing silence, until the hand-over.
+void open_real_output_in_standby(bool audible)
 {
-    if (library.output != Output::offline || !library.output_running)
-        return false;
-    unfollow_virtual_clock(library.follower);
-    library.output_running = false;
-    {
-        std::lock_guard lock(player.mutex);
-        library.fast_offline = false;
-        apply_interpolation_locked();
-    }
-    {
-        // Heard from here on by the real output's line, which begins at the frame reached.
-        std::lock_guard lock(heard.mutex);
-        heard.offline = false;
-        heard.anchored = false;
-        heard.heard_floor = heard.filled_to;
-    }
+    standby.store(true);
     OutputFormat format = library.format;
     if (audible && open_audio_device(format, false)) {
         library.output = Output::device;
@@ -729,6 +814,44 @@ bool move_music_to_real_output(bool audible)
         library.output = Output::silent;
         start_silent_output(library.format);
     }
+    library.prepared = true;
+}
+
+}  // namespace
+
+bool prepare_real_music_output(bool audible)
+{
+    if (library.output != Output::offline || !library.output_running || library.prepared)
+        return false;
+    open_real_output_in_standby(audible);
+    return true;
+}
+
+bool move_music_to_real_output(bool audible, std::chrono::steady_clock::time_point handed_over_at)
+{
+    if (!library.prepared && !prepare_real_music_output(audible))
+        return false;
+    unfollow_virtual_clock(library.follower);
+    library.prepared = false;
     library.output_running = true;
+    {
+        std::lock_guard lock(player.mutex);
+        library.fast_offline = false;
+        apply_interpolation_locked();
+    }
+    {
+        // Heard from here on by the real output's line, which begins at the frame reached, due at the
+        // hand-over's instant.
+        std::lock_guard lock(heard.mutex);
+        heard.offline = false;
+        heard.anchored = false;
+        heard.heard_floor = heard.filled_to;
+        heard.handover_pending = true;
+        heard.handover_at = handed_over_at;
+        heard.handover_frame = heard.filled_to;
+        heard.clock_start = line_through(handed_over_at, static_cast<double>(heard.filled_to), library.format.rate);
+        heard.clock_anchored = true;
+    }
+    standby.store(false);
     return true;
 }

@@ -9,6 +9,7 @@
 // previous module's last buffers are still being heard: a poll never reports the module that went before.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -119,8 +120,16 @@ void set_offline_music_origin(uint64_t start_ms);
 // Mixing without interpolation while a seek fast-forwards (the rows come at the same frames: only the
 // sound differs, and nobody hears it); off again at the hand-over.
 void set_fast_offline_mixing(bool fast);
-// The hand-over to real time: the output under the virtual clock stops and the same module goes on,
-// from the same frame, through the audio device at the same format (audible) or silent output (not
-// audible, or no device takes the format). Call right after the clock seam has gone real. False when
+// The hand-over to real time, in two steps so that the real output already runs when the clock hands
+// over. prepare_real_music_output opens the output the music goes on through (the audio device at the
+// same format when audible and one takes it, else silent output) and has it play silence meanwhile; call
+// it just before the clock seam goes real. move_music_to_real_output, right after, stops the output
+// under the virtual clock and goes on with the same module from the same frame, that frame due at the
+// hand-over's instant: the real output skips what its queue of silence would make it late by, so that
+// music and ticks start out together. (It prepares the output itself when that was not done.) False when
 // no output under the virtual clock runs.
-bool move_music_to_real_output(bool audible);
+bool prepare_real_music_output(bool audible);
+bool move_music_to_real_output(bool audible, std::chrono::steady_clock::time_point handed_over_at);
+
+// For tests of what is heard: the frame leaving the output at `at` (real output only).
+uint64_t heard_music_frame(std::chrono::steady_clock::time_point at);

@@ -32,7 +32,7 @@ void run_silent_output(OutputFormat format)
     std::unique_lock lock(silent.mutex);
     while (!silent.stop) {
         lock.unlock();
-        fill_output(scratch.data(), frames);
+        fill_output(scratch.data(), frames, OutputRequest{});  // keeps no time but the steady clock's
         lock.lock();
         total += static_cast<uint64_t>(frames);
         auto due = start + nanoseconds(total * 1'000'000'000 / static_cast<uint64_t>(format.rate));

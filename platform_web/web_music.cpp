@@ -332,7 +332,13 @@ void set_offline_music_origin(uint64_t start_ms)
 // Nothing is mixed under virtual time.
 void set_fast_offline_mixing(bool /*fast*/) {}
 
-bool move_music_to_real_output(bool audible)
+// The worklet's output runs all the time: nothing to open before the hand-over.
+bool prepare_real_music_output(bool /*audible*/)
+{
+    return g_offline.running;
+}
+
+bool move_music_to_real_output(bool audible, std::chrono::steady_clock::time_point /*handed_over_at*/)
 {
     if (!g_offline.running)
         return false;

@@ -61,7 +61,10 @@ bool read_sees_retrace(VgaInputStatus& status, int64_t now, bool waited)
     if (waited && last >= 0) {
         const int64_t begun = now / 2 - last / 2;  // retraces begun since the previous read
         const int64_t owed = retrace ? begun - 1 : begun;
-        status.owed_retraces = static_cast<int>(std::clamp<int64_t>(owed, 0, MAX_OWED_RETRACES));
+        // More than a late wake can explain: the reader was held (a pause) or the process stalled, and
+        // a burst of the refreshes it missed would only rush the picture on.
+        const int64_t kept = owed > MAX_OWED_RETRACES ? std::min<int64_t>(owed, 1) : owed;
+        status.owed_retraces = static_cast<int>(std::max<int64_t>(kept, 0));
         status.owing_after_retrace = retrace;
     }
     status.last_phase = seen;

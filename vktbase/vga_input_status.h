@@ -11,7 +11,8 @@
 // comes, and a read after one that saw the retrace sees the picture after it. A reader that slept through
 // more than one retrace (a busy machine wakes it late by more than a refresh) waited for each of them:
 // its next reads see them, picture and retrace in turn, without sleeping (six at most, some 86 ms). A
-// polling loop thus sees every retrace, and never one twice.
+// reader that slept through more than that was held (the full-screen program's pause) or stalled: it is
+// owed one retrace, not a burst. A polling loop thus sees every retrace, and never one twice.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,7 @@ struct VgaInputStatus {
     bool owing_after_retrace = false;  // while owed: the previous read saw a retrace
 };
 
-// At most this many retraces slept through are owed to the reader.
+// At most this many retraces slept through are owed to the reader; beyond it, one.
 constexpr int MAX_OWED_RETRACES = 6;
 
 // Phase 2k is the retrace of refresh k, 2k + 1 the picture after it.

@@ -502,8 +502,12 @@ TEST(MusicDrivers, ThePositionIsTheOneHeardNotTheOneRendered)
     MusicModule* module = play_slow_song_on_a_stand_in_device(dir, 8192);  // buffers of 186 ms
     ASSERT_NE(module, nullptr);
     std::vector<int16_t> buffer(8192 * 2);
-    for (int i = 0; i < 8; ++i)
-        fill_output(buffer.data(), 8192);  // 1.49 s rendered: row 4
+    OutputRequest request;
+    request.clock = OutputClock::own_crystal;
+    for (int i = 0; i < 8; ++i) {
+        request.asked_at = std::chrono::steady_clock::now();
+        fill_output(buffer.data(), 8192, request);  // 1.49 s rendered: row 4
+    }
     EXPECT_EQ(AMPGETROW(), 0);
     EXPECT_TRUE(eventually([] { return AMPGETROW() == 1; }));
     EXPECT_TRUE(eventually([] { return AMPGETROW() == 4; }));  // and no further than what was rendered
@@ -526,7 +530,7 @@ TEST(MusicDrivers, AnOutputSlowerThanTheClockDoesNotMakeTheMusicLate)
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 110; ++i) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(30 * i));
-        fill_output(buffer.data(), 1024);
+        fill_output(buffer.data(), 1024, OutputRequest{});  // an output with no time of its own
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int row = AMPGETROW();
@@ -535,6 +539,140 @@ TEST(MusicDrivers, AnOutputSlowerThanTheClockDoesNotMakeTheMusicLate)
     EXPECT_LE(row, static_cast<int>(seconds / 0.3) + 1) << "after " << seconds << " s";
     CLOSEDSMI();
     AMPFREEMODULE(module);
+}
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+SteadyTime after_seconds(SteadyTime start, double seconds)
+{
+    return start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// A sound server the test stands in for: it plays at its own crystal's rate (a little off the steady
+// clock's) from the moment of its first request, keeps `latency_ms` queued, and asks for 1024 frames each
+// time its queue drops below that; each request reports the queue.
+struct ServerModel {
+    double latency_ms;
+    double crystal;  // the device's rate over the steady clock's
+    SteadyTime start = std::chrono::steady_clock::now();
+    uint64_t written = 0;
+
+    double heard_at(double seconds) const { return std::max(0.0, seconds * 44100 * crystal); }
+    // Requests up to `seconds`; true while the test should go on.
+    void run_until(double seconds, std::vector<int16_t>& buffer)
+    {
+        const double queue = latency_ms * 44.1;
+        while (true) {
+            // The moment the queue drops below its length: written - heard = queue.
+            const double due = (static_cast<double>(written) - queue) / (44100 * crystal);
+            const double at = std::max(due, 0.0);
+            if (at > seconds)
+                return;
+            OutputRequest request;
+            request.clock = OutputClock::reports_queue;
+            request.queued_frames = static_cast<int64_t>(std::llround(static_cast<double>(written) - heard_at(at)));
+            request.asked_at = after_seconds(start, at);
+            fill_output(buffer.data(), 1024, request);
+            written += 1024;
+        }
+    }
+};
+
+// Through a server that reports its queue, the position heard is the frame leaving the speaker, at any
+// length of the server's buffer, and stays on it when the server's crystal runs 0.1 % fast or slow
+// against the steady clock (an hour's drift of 3.6 s).
+TEST(MusicDrivers, TheHeardPositionCountsTheServersQueueAndFollowsItsCrystal)
+{
+    struct Case {
+        double latency_ms;
+        double crystal;
+    };
+    const Case cases[] = {{20, 1.0}, {100, 1.0}, {300, 1.0}, {200, 1.001}, {200, 0.999}, {20, 1.001}, {300, 0.999}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("latency " + std::to_string(c.latency_ms) + " ms, crystal " + std::to_string(c.crystal));
+        TinyTempDir dir;
+        MusicModule* module = play_slow_song_on_a_stand_in_device(dir, 1024);
+        ASSERT_NE(module, nullptr);
+        std::vector<int16_t> buffer(1024 * 2);
+        ServerModel server{c.latency_ms, c.crystal};
+        double worst_ms = 0;
+        for (double seconds = 1; seconds <= 30; seconds += 0.37) {
+            server.run_until(seconds, buffer);
+            const double heard = static_cast<double>(heard_music_frame(after_seconds(server.start, seconds)));
+            worst_ms = std::max(worst_ms, std::abs(heard - server.heard_at(seconds)) / 44.1);
+        }
+        EXPECT_LT(worst_ms, 3.0);
+        CLOSEDSMI();
+        AMPFREEMODULE(module);
+    }
+}
+
+// The catch-up rule holds to the clock only an output that keeps no time of its own: a real device that
+// takes its buffers more slowly than the steady clock (its crystal, or the process stalled while its
+// buffer played on) is never skipped ahead.
+TEST(MusicDrivers, OnlyAnOutputWithoutAClockOfItsOwnIsHeldToTheClock)
+{
+    struct Case {
+        OutputClock clock;
+        bool skips;
+    };
+    for (const Case& c : {Case{OutputClock::none, true}, Case{OutputClock::own_crystal, false},
+                          Case{OutputClock::reports_queue, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.clock));
+        TinyTempDir dir;
+        MusicModule* module = play_slow_song_on_a_stand_in_device(dir, 1024);
+        ASSERT_NE(module, nullptr);
+        std::vector<int16_t> buffer(1024 * 2);
+        const SteadyTime start = std::chrono::steady_clock::now();
+        // A request every 30 ms for buffers of 23.2 ms, for 3 s, then a stall of 400 ms.
+        for (int i = 0; i < 100; ++i) {
+            OutputRequest request;
+            request.clock = c.clock;
+            request.queued_frames = c.clock == OutputClock::reports_queue ? 2048 : QUEUE_UNKNOWN;
+            request.asked_at = start + std::chrono::milliseconds(30 * i + (i >= 90 ? 400 : 0));
+            fill_output(buffer.data(), 1024, request);
+        }
+        const uint64_t rendered = heard_music_frame(start + std::chrono::hours(1));  // all that was rendered
+        if (c.skips)
+            EXPECT_GT(rendered, 100u * 1024 + 44100 / 2);  // some 3 s of the clock's, not 2.3 s of requests
+        else
+            EXPECT_EQ(rendered, 100u * 1024);
+        CLOSEDSMI();
+        AMPFREEMODULE(module);
+    }
+}
+
+// A seek's hand-over: the frame reached under the virtual clock is due at the hand-over's instant, as the
+// ticks are, even when the real output comes to play it later: the music skips what it lost.
+TEST(MusicDrivers, TheHandOversFrameIsHeardAtTheHandOversInstant)
+{
+    TinyTempDir dir;
+    TinySong slow = song_with_a_break();
+    slow.speed = 15;
+    const std::string file = dir.write("slow.s3m", write_tiny_s3m(slow));
+    use_virtual_clock();
+    Format format;
+    ASSERT_EQ(init(DRIVER_DART, format), 0);
+    ASSERT_EQ(start_output(), 0);
+    MusicModule* module = nullptr;
+    ASSERT_EQ(AMPLOADMODULE(file.c_str(), 0, &module), 0);
+    AMPPLAYMODULE(module, 0);
+    clock_sleep_ms(2000);
+    const uint64_t reached = heard_music_frame(std::chrono::steady_clock::now());
+    EXPECT_EQ(reached, 2000u * 44100 / 1000);
+
+    ASSERT_TRUE(prepare_real_music_output(false));  // silent output, in standby
+    const SteadyTime handed_over = hand_over_to_real_clock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the output comes to it late
+    ASSERT_TRUE(move_music_to_real_output(false, handed_over));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const SteadyTime now = std::chrono::steady_clock::now();
+    const double due = static_cast<double>(reached) + std::chrono::duration<double>(now - handed_over).count() * 44100;
+    const double heard = static_cast<double>(heard_music_frame(now));
+    EXPECT_NEAR(heard, due, 44100 * 0.03);  // within a silent output's buffer and a scheduler's wake-up
+    CLOSEDSMI();
+    AMPFREEMODULE(module);
+    use_real_clock();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,10 +23,11 @@ constexpr uint16_t SEQ_INDEX = 0x3C4, SEQ_DATA = 0x3C5, CRTC_INDEX = 0x3D4, CRTC
 uint64_t g_now_ms = 0;
 int g_sleeps = 0;
 uint32_t g_oversleep_ms = 0;
+uint32_t g_held_once_ms = 0;  // the next sleep ends this much later still: the reader was held
 uint64_t manual_now() { return g_now_ms; }
 void manual_sleep(uint32_t ms)
 {
-    g_now_ms += ms + g_oversleep_ms;
+    g_now_ms += ms + g_oversleep_ms + std::exchange(g_held_once_ms, 0u);
     ++g_sleeps;
 }
 
@@ -336,6 +338,26 @@ TEST_F(VgaPorts, AReaderThatWakesLateStillSeesEachRetraceOnce)
         EXPECT_GE(rises, 699);
         EXPECT_LE(rises, 701);
         EXPECT_LE(std::abs(rises - falls), 1);
+    }
+}
+
+// A reader held in its wait for seconds (the full-screen program's pause) was not late for the
+// refreshes it missed: after it, the frame loop goes on one retrace a refresh, with at most one owed
+// retrace instead of a burst of frames drawn back to back.
+TEST_F(VgaPorts, AReaderHeldInItsWaitIsOwedOneRetraceNotABurst)
+{
+    for (uint32_t held : {500u, 2'000u, 60'000u}) {
+        SCOPED_TRACE("held " + std::to_string(held) + " ms");
+        wait_for_retrace();
+        g_held_once_ms = held;
+        wait_for_retrace();
+        int at_once = 0;
+        for (int frame = 0; frame < 10; ++frame) {
+            const uint64_t before = g_now_ms;
+            wait_for_retrace();
+            at_once += g_now_ms - before < 10;
+        }
+        EXPECT_LE(at_once, 1);
     }
 }
 

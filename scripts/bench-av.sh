@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Picture against sound, through a real sound server: each case runs a program in real time under Xvfb,
+# playing to a private PulseAudio server's null sink, captures the window (ffmpeg x11grab) and the sink's
+# monitor (kestle-avsync record-sound) on one wall clock, and places both on the show's time against the
+# recorder's frames and music of the same stretch (kestle-avsync).
+#
+# usage: scripts/bench-av.sh BIN DATA OUT [CASE ...]
+#   CASE: PROGRAM:LATENCY:LOAD:EVENT, e.g. dkestle:200:busy:stalls
+#     PROGRAM dkestle | fskestle; LATENCY default | milliseconds (PULSE_LATENCY_MSEC);
+#     LOAD idle | busy (both cores busy with other work); EVENT none | stalls (five 150 ms stops of the
+#     program) | pause (P, a second, R)
+#   Without cases: the whole table. Prints one line a case and writes OUT/table.md.
+# Every run starts part-way (--at), so each also crosses a seek's hand-over to real time.
+set -euo pipefail
+bin=$(cd "$1" && pwd)
+data=$(cd "$2" && pwd)
+out=$3
+shift 3
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/sound-server.sh
+source "$here/sound-server.sh"
+
+# Where the programs start: --at 4:40, the morphs, whose picture steps on every song row, reached by a
+# seek; or with AV_PART=N the start of part N, with no seek (the recorder's stretch then begins at 0).
+if [[ -n ${AV_PART:-} ]]; then
+  start_args=(--part "$AV_PART")
+  FROM_S=0
+  record_args=(--part "$AV_PART")
+else
+  start_args=(--at 4:40)
+  FROM_S=279
+  record_args=(--from $FROM_S)
+fi
+REF_SECONDS=${AV_REF_SECONDS:-17}
+RUN_SECONDS=${AV_RUN_SECONDS:-13}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+cases=("$@")
+if [[ ${#cases[@]} -eq 0 ]]; then
+  for program in dkestle fskestle; do
+    for latency in default 100 200 300; do
+      for load in idle busy; do cases+=("$program:$latency:$load:none"); done
+    done
+    cases+=("$program:200:idle:stalls" "$program:300:idle:stalls")
+  done
+  cases+=("fskestle:200:idle:pause")
+fi
+
+cleanup() {
+  [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2> /dev/null || true
+  stop_sound_server
+  jobs -p | xargs -r kill 2> /dev/null || true
+}
+trap cleanup EXIT
+
+# The recorder's frames and music, raw, once.
+reference() {
+  local ref=$out/reference
+  [[ -f $ref/pictures.rgb && -f $ref/sound.s16 ]] && return
+  rm -rf "$ref"
+  (cd "$data" && "$bin/kestle-record" "$ref" "${record_args[@]}" --seconds "$REF_SECONDS" --fps 70 --wav > /dev/null)
+  ffmpeg -loglevel error -y -framerate 70 -i "$ref/frame%06d.png" -f rawvideo -pix_fmt rgb24 "$ref/pictures.rgb"
+  ffmpeg -loglevel error -y -i "$ref/audio.wav" -ac 1 -ar 11025 -f s16le "$ref/sound.s16"
+  rm -f "$ref"/frame*.png
+}
+
+start_display() {
+  local n
+  for n in $(seq 90 120); do
+    [[ -e /tmp/.X$n-lock ]] && continue
+    Xvfb ":$n" -screen 0 640x400x24 -nolisten tcp > /dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 100); do xdpyinfo > /dev/null 2>&1 && return 0; sleep 0.05; done
+  done
+  echo "no X display" >&2
+  return 1
+}
+
+now() { date +%s.%N; }
+
+# Lines of the program's output, each with the wall time it came at.
+stamp_lines() { while IFS= read -r line; do echo "$(now) $line"; done; }
+
+
+run_case() {
+  local spec=$1 program latency load event
+  IFS=: read -r program latency load event <<< "$spec"
+  local run=$out/${program}-${latency}-${load}-${event}
+  rm -rf "$run"
+  mkdir -p "$run"
+  local -a env_vars=(KESTLE_CLOCK_REPORT=1 SDL_AUDIODRIVER=pulseaudio)
+  [[ $latency != default ]] && env_vars+=("PULSE_LATENCY_MSEC=$latency")
+  local loaders=()
+  if [[ $load == busy ]]; then
+    for _ in 1 2; do (exec bash -c 'while :; do :; done') & loaders+=($!); done
+  fi
+
+  "$bin/kestle-avsync" record-sound "$run/sound.raw" "$run/sound.stamps" $((RUN_SECONDS + 2)) &
+  local sound_pid=$!
+  local grab
+  if [[ $program == dkestle ]]; then grab="320x200 -i $DISPLAY+160,100"; else grab="640x400 -i $DISPLAY+0,0"; fi
+  # shellcheck disable=SC2086
+  ffmpeg -loglevel error -y -thread_queue_size 1024 -t $((RUN_SECONDS + 1)) -f x11grab -draw_mouse 0 -framerate 100 \
+    -video_size $grab -copyts -c:v rawvideo "$run/video.nut" &
+  local video_pid=$!
+  sleep 0.5
+
+  local program_pid
+  rm -f "$run/keys"
+  mkfifo "$run/keys"
+  exec 7<> "$run/keys"
+  if [[ $program == dkestle ]]; then
+    env "${env_vars[@]}" "$bin/dkestle" --data "$data" --no-dialog --scale 1 "${start_args[@]}" \
+      > >(stamp_lines > "$run/program.log") 2>&1 < /dev/null &
+  else
+    env "${env_vars[@]}" "$bin/fskestle" --data "$data" "${start_args[@]}" > >(stamp_lines > "$run/program.log") 2>&1 <&7 &
+    echo x >&7  # the key that starts the show
+  fi
+  program_pid=$!
+
+  local arrived="" marks=""
+  for _ in $(seq 200); do
+    [[ -n ${AV_PART:-} ]] && break  # no seek to wait for
+    arrived=$(awk '/seek: at/ {print $1; exit}' "$run/program.log" 2> /dev/null || true)
+    [[ -n $arrived ]] && break
+    sleep 0.05
+  done
+  marks=$arrived
+  case $event in
+    stalls)
+      sleep 2
+      for _ in 1 2 3 4 5; do
+        kill -STOP "$program_pid"; sleep 0.15; kill -CONT "$program_pid"
+        marks+=",$(now)"
+        sleep 1.2
+      done ;;
+    pause)
+      sleep 3
+      echo p >&7; sleep 1; echo r >&7
+      marks+=",$(now)" ;;
+  esac
+  wait "$video_pid" || true
+  kill "$program_pid" 2> /dev/null || true
+  wait "$program_pid" 2> /dev/null || true
+  exec 7>&-
+  wait "$sound_pid" || true
+  for pid in "${loaders[@]}"; do kill "$pid" 2> /dev/null || true; done
+
+  ffmpeg -loglevel error -y -copyts -i "$run/video.nut" -vsync passthrough -vf scale=320:200:flags=neighbor \
+    -f rawvideo -pix_fmt rgb24 "$run/pictures.rgb"
+  ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 "$run/video.nut" > "$run/picture-times"
+  ffmpeg -loglevel error -y -f s16le -ar 44100 -ac 2 -i "$run/sound.raw" -ac 1 -ar 11025 -f s16le "$run/sound.s16"
+  rm -f "$run/video.nut" "$run/sound.raw"
+  local skip
+  skip=$(awk -v a="${arrived:-0}" 'BEGIN {printf "%.6f", a > 0 ? a + 0.5 : 0}')
+  local result
+  result=$("$bin/kestle-avsync" --ref-pictures "$out/reference/pictures.rgb" --ref-times "$out/reference/frames.csv" \
+    --ref-sound "$out/reference/sound.s16" --ref-sound-start $FROM_S \
+    --pictures "$run/pictures.rgb" --picture-times "$run/picture-times" \
+    --sound "$run/sound.s16" --sound-stamps "$run/sound.stamps" --skip "$skip" --marks "$marks" \
+    --events "$run/events.csv" || true)
+  [[ -n ${AV_KEEP:-} ]] || rm -f "$run/pictures.rgb"
+  printf '%-34s %s\n' "$spec" "${result:-events 0}" | tee -a "$out/results.txt"
+}
+
+reference
+start_sound_server "$out/sound-server"
+start_display
+: > "$out/results.txt"
+for spec in "${cases[@]}"; do run_case "$spec"; done
+
+{
+  echo "| program | output latency | load | event | pictures placed | picture − sound median (ms) | 5th … 95th percentile (ms) | worst ½–3½ s after a seek/stall/resume (ms) | music cut (ms) | music repeated (ms) |"
+  echo "|---|---|---|---|---|---|---|---|---|---|"
+  while read -r spec rest; do
+    IFS=: read -r program latency load event <<< "$spec"
+    # shellcheck disable=SC2086
+    set -- $rest
+    declare -A f=()
+    while [[ $# -ge 2 ]]; do f[$1]=$2; shift 2; done
+    echo "| $program | $latency | $load | $event | ${f[events]:-0} | ${f[median_ms]:-} | ${f[p5_ms]:-} … ${f[p95_ms]:-} | ${f[worst_after_marks_ms]:-} | ${f[cut_ms]:-} | ${f[repeated_ms]:-} |"
+    unset f
+  done < "$out/results.txt"
+} > "$out/table.md"
+cat "$out/table.md"
