@@ -154,7 +154,7 @@ run_case() {
   ffmpeg -loglevel error -y -f s16le -ar 44100 -ac 2 -i "$run/sound.raw" -ac 1 -ar 11025 -f s16le "$run/sound.s16"
   rm -f "$run/video.nut" "$run/sound.raw"
   local skip
-  skip=$(awk -v a="${arrived:-0}" 'BEGIN {printf "%.6f", a > 0 ? a + 0.5 : 0}')
+  skip=$(awk -v a="${arrived:-0}" 'BEGIN {printf "%.6f", (a > 0 ? a + 0.5 : 0)}')
   local result
   result=$("$bin/kestle-avsync" --ref-pictures "$out/reference/pictures.rgb" --ref-times "$out/reference/frames.csv" \
     --ref-sound "$out/reference/sound.s16" --ref-sound-start $FROM_S \
