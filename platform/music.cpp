@@ -139,6 +139,7 @@ Polls& polls = *new Polls;
 Heard& heard = *new Heard;
 Stats& stats = *new Stats;
 std::atomic<int> volume{100};
+std::atomic<int64_t> picture_delay_us{0};
 
 std::ostream& quiet_log()
 {
@@ -323,8 +324,9 @@ uint64_t heard_frame_locked(int rate, std::chrono::steady_clock::time_point now 
 
 MusicPosition heard_position()
 {
+    const auto seen_at = std::chrono::steady_clock::now() + std::chrono::microseconds(picture_delay_us.load());
     std::lock_guard lock(heard.mutex);
-    uint64_t h = heard_frame_locked(library.format.rate);
+    uint64_t h = heard_frame_locked(library.format.rate, seen_at);
     for (size_t i = heard.count; i-- > 0;) {
         const Stamp& stamp = heard.stamps[(heard.first + i) % heard.stamps.size()];
         if (stamp.frame <= h)
@@ -710,6 +712,16 @@ MusicPosition music_position()
 MusicPosition heard_music_position()
 {
     return heard_position();
+}
+
+void note_picture_delay(std::chrono::microseconds delay)
+{
+    // Only the presenting thread reports: the average is its own.
+    constexpr int64_t MOST_US = 200'000;  // more than this is a stall of the presentation, not its path
+    static double average_us = -1;
+    const double sample = static_cast<double>(std::clamp<int64_t>(delay.count(), 0, MOST_US));
+    average_us = average_us < 0 ? sample : average_us + (sample - average_us) / 16;
+    picture_delay_us.store(static_cast<int64_t>(average_us));
 }
 
 uint64_t heard_music_frame(std::chrono::steady_clock::time_point at)

@@ -131,5 +131,12 @@ void set_fast_offline_mixing(bool fast);
 bool prepare_real_music_output(bool audible);
 bool move_music_to_real_output(bool audible, std::chrono::steady_clock::time_point handed_over_at);
 
+// The time a picture of the show takes to reach the screen, from the frame that read the song position
+// to the picture's presentation, as the program's presentation measures it each time it presents: the
+// polls then report what will be heard when the picture they pace is seen, so that a cue's picture and
+// its beat come together. Averaged over some sixteen reports. Real output only: under the virtual clock
+// a picture is seen the moment it is drawn.
+void note_picture_delay(std::chrono::microseconds delay);
+
 // For tests of what is heard: the frame leaving the output at `at` (real output only).
 uint64_t heard_music_frame(std::chrono::steady_clock::time_point at);

@@ -1,6 +1,16 @@
 #include "platform/presenter.h"
 
+#include "platform/music.h"
+
 #include <algorithm>
+
+namespace {
+
+// The blit thread takes a finished frame from the screen after a wait of up to its 4 ms pause between
+// blits: on average half of it lies between the show's frame and the staging.
+constexpr auto BLIT_WAIT_AVERAGE = std::chrono::milliseconds(2);
+
+}  // namespace
 
 Presenter::Presenter()
 {
@@ -36,6 +46,7 @@ bool stage_frame(Presenter& p, const uint8_t* screen)
     if (p.held)
         return false;
     expand_indices(screen, SCREEN_PIXELS, table, p.staging.data());
+    p.staged_at = std::chrono::steady_clock::now();
     bool was_taken = !p.staging_fresh;
     p.staging_fresh = true;
     return was_taken;
@@ -71,6 +82,7 @@ bool stage_picture(Presenter& p, const uint8_t* pixels, const Palette& palette)
         table[i] = widen_colour(palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]);
     std::lock_guard lock(p.staging_lock);
     expand_indices(pixels, SCREEN_PIXELS, table, p.staging.data());
+    p.staged_at = {};  // not a frame of the show: nothing to report of its way to the screen
     bool was_taken = !p.staging_fresh;
     p.staging_fresh = true;
     return was_taken;
@@ -82,8 +94,18 @@ bool take_picture_to_show(Presenter& p, std::array<uint32_t, SCREEN_PIXELS>& ima
     if (!p.staging_fresh && !p.held)
         return false;
     image = p.staging;
+    p.shown_staged_at = p.held ? std::chrono::steady_clock::time_point{} : p.staged_at;
     p.staging_fresh = false;
     if (p.held)
         draw_seek_note(image.data(), p.note);
     return true;
+}
+
+void note_picture_on_screen(Presenter& p)
+{
+    if (p.shown_staged_at == std::chrono::steady_clock::time_point{})
+        return;
+    const auto delay = std::chrono::steady_clock::now() - p.shown_staged_at + BLIT_WAIT_AVERAGE;
+    p.shown_staged_at = {};  // one report a picture
+    note_picture_delay(std::chrono::duration_cast<std::chrono::microseconds>(delay));
 }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -21,6 +22,8 @@ struct Presenter {
     std::mutex staging_lock;
     std::array<uint32_t, SCREEN_PIXELS> staging{};  // guarded by staging_lock
     bool staging_fresh = false;                     // a staged image the window thread has not taken yet
+    std::chrono::steady_clock::time_point staged_at{};  // when the staged image was taken from the screen
+    std::chrono::steady_clock::time_point shown_staged_at{};  // the same, of the image taken to show (window thread)
     // A seek fast-forwarding: the staged image stays (the blit thread stages nothing) and the window
     // shows it with the note. Guarded by staging_lock.
     bool held = false;
@@ -48,6 +51,10 @@ bool stage_picture(Presenter& p, const uint8_t* pixels, const Palette& palette);
 // Window thread: the image to show now, into `image`: the staged one, with the note while held. False
 // when nothing new is to be shown (no fresh image and not held).
 bool take_picture_to_show(Presenter& p, std::array<uint32_t, SCREEN_PIXELS>& image);
+
+// Window thread, right after the picture taken to show is on screen: reports how long it took from the
+// show's frame to the screen (note_picture_delay), the blit thread's wait for the frame included.
+void note_picture_on_screen(Presenter& p);
 
 // Window thread: when a staged image is waiting, hands it to upload (under the staging lock) and
 // returns true.

@@ -69,7 +69,7 @@ start_display() {
   local n
   for n in $(seq 90 120); do
     [[ -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 640x400x24 -nolisten tcp > /dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp > /dev/null 2>&1 &
     xvfb_pid=$!
     export DISPLAY=":$n"
     for _ in $(seq 100); do xdpyinfo > /dev/null 2>&1 && return 0; sleep 0.05; done
@@ -97,16 +97,6 @@ run_case() {
     for _ in 1 2; do (exec bash -c 'while :; do :; done') & loaders+=($!); done
   fi
 
-  "$bin/kestle-avsync" record-sound "$run/sound.raw" "$run/sound.stamps" $((RUN_SECONDS + 2)) &
-  local sound_pid=$!
-  local grab
-  if [[ $program == dkestle ]]; then grab="320x200 -i $DISPLAY+160,100"; else grab="640x400 -i $DISPLAY+0,0"; fi
-  # shellcheck disable=SC2086
-  ffmpeg -loglevel error -y -thread_queue_size 1024 -t $((RUN_SECONDS + 1)) -f x11grab -draw_mouse 0 -framerate 100 \
-    -video_size $grab -copyts -c:v rawvideo "$run/video.nut" &
-  local video_pid=$!
-  sleep 0.5
-
   local program_pid
   rm -f "$run/keys"
   mkfifo "$run/keys"
@@ -120,13 +110,25 @@ run_case() {
   fi
   program_pid=$!
 
+  # The capture starts with the show: at the seek's arrival, or at the show's start.
   local arrived="" marks=""
-  for _ in $(seq 200); do
-    [[ -n ${AV_PART:-} ]] && break  # no seek to wait for
+  for _ in $(seq 400); do
     arrived=$(awk '/seek: at/ {print $1; exit}' "$run/program.log" 2> /dev/null || true)
     [[ -n $arrived ]] && break
+    if [[ -n ${AV_PART:-} ]]; then  # no seek: dkestle starts at once, fskestle after its banner and a key
+      [[ $program == dkestle ]] && break
+      grep -q "clock:" "$run/program.log" 2> /dev/null && break
+    fi
     sleep 0.05
   done
+  "$bin/kestle-avsync" record-sound "$run/sound.raw" "$run/sound.stamps" $((RUN_SECONDS + 2)) &
+  local sound_pid=$!
+  local grab
+  if [[ $program == dkestle ]]; then grab="320x200 -i $DISPLAY+160,140"; else grab="640x480 -i $DISPLAY+0,0"; fi
+  # shellcheck disable=SC2086
+  ffmpeg -loglevel error -y -thread_queue_size 1024 -t $((RUN_SECONDS + 1)) -f x11grab -draw_mouse 0 -framerate 100 \
+    -video_size $grab -copyts -c:v rawvideo "$run/video.nut" &
+  local video_pid=$!
   marks=$arrived
   case $event in
     stalls)

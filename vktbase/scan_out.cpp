@@ -280,6 +280,17 @@ void present(Window& w, const std::vector<uint32_t>& image)
     present_paced(w.renderer);
 }
 
+std::atomic<void (*)(uint32_t)> picture_delay_report{nullptr};
+
+void report_picture_delay(std::chrono::steady_clock::time_point refresh_start)
+{
+    void (*report)(uint32_t) = picture_delay_report.load();
+    if (report == nullptr)
+        return;
+    const auto delay = std::chrono::steady_clock::now() - refresh_start + REFRESH_PERIOD / 2;
+    report(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(delay).count()));
+}
+
 void scan_out_thread(ScanOut& state)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -319,6 +330,8 @@ void scan_out_thread(ScanOut& state)
                 if (!held)
                     expand_video_memory(indices, image);
                 present(window, held ? shown : image);
+                if (!held)
+                    report_picture_delay(refresh_start);
                 // Screenshots are of the 320 x 200 picture; the modes above it have none.
                 bool vga_picture = image.size() == static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT;
                 if (std::exchange(screenshot_wanted, false) && vga_picture)
@@ -391,4 +404,9 @@ std::vector<SvgaMode> list_display_modes()
     if (started)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return table;
+}
+
+void set_picture_delay_report(void (*report)(uint32_t microseconds))
+{
+    picture_delay_report.store(report);
 }

@@ -9,6 +9,8 @@
 bool start_scan_out();
 // Stops the thread, which closes the window and leaves SDL video.
 void stop_scan_out();
+// The report of each refresh's picture delay (VKTBASESetPictureDelayReport).
+void set_picture_delay_report(void (*report)(uint32_t microseconds));
 
 // Holding the picture with a note under it (VKTBASEHoldPicture); any thread.
 void hold_scan_out_picture(bool hold, const uint8_t* mask, int permille);

@@ -320,6 +320,11 @@ VKTBASE_API void OUTP16(uint16_t port, uint16_t value)
     OUTP8(static_cast<uint16_t>(port + 1), value >> 8);
 }
 
+VKTBASE_API void VKTBASESetPictureDelayReport(void (*report)(uint32_t microseconds))
+{
+    set_picture_delay_report(report);
+}
+
 VKTBASE_API void VKTBASESetRetraceClock(uint64_t (*now_ms)(void), void (*sleep_ms)(uint32_t ms))
 {
     g_retrace_now_ms = now_ms ? now_ms : monotonic_now_ms;

@@ -7,10 +7,12 @@
 #include "parts/show_sequence.h"
 #include "platform/clock.h"
 #include "platform/console_keys.h"
+#include "platform/music.h"
 #include "runtime/show.h"
 #include "runtime/sound.h"
 #include "vktbase/vktbase.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -46,6 +48,8 @@ int main(int argc, char** argv)
     if (!load_show_chapters(SHOW_FULLSCREEN, problem) && command_line.options.at_ms)
         std::fprintf(stderr, "fskestle: cannot seek: %s\n", problem.c_str());
     set_seek_reporter(present_seek);
+    // The scan-out's way to the screen, which the song position the show reads looks ahead by.
+    VKTBASESetPictureDelayReport([](uint32_t microseconds) { note_picture_delay(std::chrono::microseconds(microseconds)); });
     print_banner();
     start_fullscreen_timer();
     start_sound();

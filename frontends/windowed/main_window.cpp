@@ -47,7 +47,8 @@ void draw_scanlines(const MainWindow& w, const ScreenRect& picture)
 void present(const MainWindow& w)
 {
     static std::array<uint32_t, SCREEN_PIXELS> image;  // the window thread's own
-    if (take_picture_to_show(presenter(), image))
+    const bool new_picture = take_picture_to_show(presenter(), image);
+    if (new_picture)
         SDL_UpdateTexture(w.texture, nullptr, image.data(), SCREEN_WIDTH * static_cast<int>(sizeof(uint32_t)));
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(w.renderer, &width, &height);
@@ -60,6 +61,8 @@ void present(const MainWindow& w)
     if (w.look.scanlines)
         draw_scanlines(w, picture);
     present_paced(w.renderer);
+    if (new_picture)
+        note_picture_on_screen(presenter());
 }
 
 // The picture on show: the blit thread's latest image of the screen through the palette on show.
