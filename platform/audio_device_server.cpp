@@ -166,7 +166,10 @@ bool open_stream_locked()
     const uint32_t buffer_bytes = static_cast<uint32_t>(format.buffer_frames * frame_bytes(format));
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.tlength = 2 * buffer_bytes;  // the whole way to the speaker: two of the show's buffers
+    // The whole way to the speaker: four of the show's buffers (93 ms at 44.1 kHz). The show reads the
+    // song position ahead by its picture's way to the screen (20-60 ms), which it can only know as far
+    // as the music is rendered: the server's buffer keeps that much rendered ahead at its lowest.
+    attributes.tlength = 4 * buffer_bytes;
     attributes.prebuf = 0;                  // never stops on an underrun (see above)
     attributes.minreq = buffer_bytes;
     attributes.fragsize = static_cast<uint32_t>(-1);

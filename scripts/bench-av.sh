@@ -10,7 +10,7 @@
 #     LOAD idle | busy (both cores busy with other work); EVENT none | stalls (five 150 ms stops of the
 #     program) | pause (P, a second, R)
 #   Without cases: the whole table. Prints one line a case and writes OUT/table.md.
-# Every run starts part-way (--at), so each also crosses a seek's hand-over to real time.
+# dkestle's runs start part-way (--at), so each also crosses a seek's hand-over to real time.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 data=$(cd "$2" && pwd)
@@ -20,17 +20,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=scripts/sound-server.sh
 source "$here/sound-server.sh"
 
-# Where the programs start: --at 4:40, the morphs, whose picture steps on every song row, reached by a
-# seek; or with AV_PART=N the start of part N, with no seek (the recorder's stretch then begins at 0).
-if [[ -n ${AV_PART:-} ]]; then
-  start_args=(--part "$AV_PART")
-  FROM_S=0
-  record_args=(--part "$AV_PART")
-else
-  start_args=(--at 4:40)
-  FROM_S=279
-  record_args=(--from $FROM_S)
-fi
+# Where a program starts (start_for): dkestle at 4:40, in the morphs, whose picture steps on every song
+# row, reached by a seek; fskestle at the start of the morphs' part (its seek to 4:40 would land in
+# morphs drawn from another random state than the windowed recording's); with AV_PART=N both at the start
+# of part N. The recorder's stretch of the same (show seconds from FROM_S) is the reference.
+start_for() {
+  if [[ -n ${AV_PART:-} || $1 == fskestle ]]; then
+    part=${AV_PART:-2}
+    start_args=(--part "$part") record_args=(--part "$part") FROM_S=0 ref_name=reference-part$part seeks=
+  else
+    start_args=(--at 4:40) record_args=(--from 279) FROM_S=279 ref_name=reference-seek seeks=1
+  fi
+}
 REF_SECONDS=${AV_REF_SECONDS:-17}
 RUN_SECONDS=${AV_RUN_SECONDS:-13}
 mkdir -p "$out"
@@ -54,9 +55,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The recorder's frames and music, raw, once.
+# The recorder's frames and music, raw, once for each way of starting.
 reference() {
-  local ref=$out/reference
+  local ref=$out/$ref_name
   [[ -f $ref/pictures.rgb && -f $ref/sound.s16 ]] && return
   rm -rf "$ref"
   (cd "$data" && "$bin/kestle-record" "$ref" "${record_args[@]}" --seconds "$REF_SECONDS" --fps 70 --wav > /dev/null)
@@ -90,6 +91,8 @@ run_case() {
   local run=$out/${program}-${latency}-${load}-${event}
   rm -rf "$run"
   mkdir -p "$run"
+  start_for "$program"
+  reference
   local -a env_vars=(KESTLE_CLOCK_REPORT=1 SDL_AUDIODRIVER=pulseaudio)
   [[ $latency != default ]] && env_vars+=("PULSE_LATENCY_MSEC=$latency")
   local loaders=()
@@ -115,7 +118,7 @@ run_case() {
   for _ in $(seq 400); do
     arrived=$(awk '/seek: at/ {print $1; exit}' "$run/program.log" 2> /dev/null || true)
     [[ -n $arrived ]] && break
-    if [[ -n ${AV_PART:-} ]]; then  # no seek: dkestle starts at once, fskestle after its banner and a key
+    if [[ -z $seeks ]]; then  # no seek: dkestle starts at once, fskestle after its banner and a key
       [[ $program == dkestle ]] && break
       grep -q "clock:" "$run/program.log" 2> /dev/null && break
     fi
@@ -158,8 +161,8 @@ run_case() {
   local skip
   skip=$(awk -v a="${arrived:-0}" 'BEGIN {printf "%.6f", (a > 0 ? a + 0.5 : 0)}')
   local result
-  result=$("$bin/kestle-avsync" --ref-pictures "$out/reference/pictures.rgb" --ref-times "$out/reference/frames.csv" \
-    --ref-sound "$out/reference/sound.s16" --ref-sound-start $FROM_S \
+  result=$("$bin/kestle-avsync" --ref-pictures "$out/$ref_name/pictures.rgb" --ref-times "$out/$ref_name/frames.csv" \
+    --ref-sound "$out/$ref_name/sound.s16" --ref-sound-start $FROM_S \
     --pictures "$run/pictures.rgb" --picture-times "$run/picture-times" \
     --sound "$run/sound.s16" --sound-stamps "$run/sound.stamps" --skip "$skip" --marks "$marks" \
     --events "$run/events.csv" || true)
@@ -167,7 +170,6 @@ run_case() {
   printf '%-34s %s\n' "$spec" "${result:-events 0}" | tee -a "$out/results.txt"
 }
 
-reference
 start_sound_server "$out/sound-server"
 start_display
 : > "$out/results.txt"

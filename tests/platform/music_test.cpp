@@ -642,6 +642,39 @@ TEST(MusicDrivers, OnlyAnOutputWithoutAClockOfItsOwnIsHeldToTheClock)
     }
 }
 
+// The polls look ahead by the picture's way to the screen, so that a row's picture is seen when the row
+// is heard: 100 ms before a row is heard, the poll already reports it. Under the virtual clock a picture
+// is seen when it is drawn, and the recorder's positions stay as they were.
+TEST(MusicDrivers, PollsLookAheadByThePicturesWayToTheScreen)
+{
+    TinyTempDir dir;
+    MusicModule* module = play_slow_song_on_a_stand_in_device(dir, 1024);  // rows of 300 ms
+    ASSERT_NE(module, nullptr);
+    std::vector<int16_t> buffer(1024 * 2);
+    // 9.85 s into the song now: row 32 is heard, row 33 comes in 50 ms. (A poll can look no further
+    // ahead than the server holds: what lies beyond is not yet rendered.)
+    ServerModel server{200, 1.0, std::chrono::steady_clock::now() - std::chrono::milliseconds(9850)};
+    server.run_until(9.85, buffer);
+    EXPECT_EQ(heard_music_position().row, 32);
+    note_picture_delay(std::chrono::milliseconds(100));
+    EXPECT_EQ(heard_music_position().row, 33);
+    CLOSEDSMI();
+    AMPFREEMODULE(module);
+}
+
+TEST_F(VirtualMusic, APicturesWayToTheScreenMovesNothingUnderTheVirtualClock)
+{
+    play(s3m, 0);
+    note_picture_delay(std::chrono::milliseconds(150));
+    for (uint64_t ms : {1000, 4321, 9000}) {
+        sleep_until(ms);
+        const MusicPosition expected = reference_position(s3m, ms);
+        const MusicPosition polled = music_position();
+        EXPECT_EQ(polled.order, expected.order) << ms;
+        EXPECT_EQ(polled.row, expected.row) << ms;
+    }
+}
+
 // A seek's hand-over: the frame reached under the virtual clock is due at the hand-over's instant, as the
 // ticks are, even when the real output comes to play it later: the music skips what it lost.
 TEST(MusicDrivers, TheHandOversFrameIsHeardAtTheHandOversInstant)
