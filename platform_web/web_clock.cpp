@@ -15,6 +15,7 @@
 
 #include "platform_web/web_page.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,15 @@ void tell_followers()
     clock.telling = false;
 }
 
+// The part of a hold to leave out of the show's time: the page time it lasted less what the audio clock
+// moved meanwhile. The page stops the audio only once the show waits and lets the show go only once
+// the audio runs again, so the music plays a little of each hold; the ticks count that part too and
+// stay in step with the song position heard.
+double held_time_left_out(double page_ms, double audio_ms)
+{
+    return std::clamp(page_ms - std::max(audio_ms, 0.0), 0.0, page_ms);
+}
+
 // While held the show thread waits for the page's release; the held time is left out of its clock, so
 // that no ticks pile up over a pause and the show goes on from the same frame and tick count.
 void wait_while_held()
@@ -69,11 +79,14 @@ void wait_while_held()
     if (!clock.held)
         return;
     const double from = page_now_ms();
+    const double audio_from = page_audio_ms();
     clock.waiting = true;
     while (clock.held)
         page_wait_for_release();
     clock.waiting = false;
-    clock.held_ms += page_now_ms() - from;
+    const double audio_to = page_audio_ms();
+    const double page_ms = page_now_ms() - from;
+    clock.held_ms += audio_from < 0 || audio_to < 0 ? page_ms : held_time_left_out(page_ms, audio_to - audio_from);
     clock.last_yield_ms = page_now_ms();
 }
 
