@@ -28,6 +28,7 @@ constexpr double VIRTUAL_YIELD_MS = 25.0;
 
 struct PageClock {
     double held_ms = 0;        // page time spent held, left out of the show's time
+    double waiting_from_ms = 0;  // page time at which the show thread began to wait, held
     double last_yield_ms = 0;  // page time of the show thread's last turn given to the browser
     double busy_ms = 0;        // page time the show thread has worked, between its turns
     bool held = false;
@@ -80,6 +81,7 @@ void wait_while_held()
         return;
     const double from = page_now_ms();
     const double audio_from = page_audio_ms();
+    clock.waiting_from_ms = from;
     clock.waiting = true;
     while (clock.held)
         page_wait_for_release();
@@ -138,7 +140,9 @@ uint64_t clock_now_ms()
     const PageClock& clock = page_clock();
     if (clock.virtual_time)
         return clock.virtual_ms;
-    return static_cast<uint64_t>(page_now_ms() - clock.held_ms + clock.offset_ms);
+    // While the show waits, held, its time stands where the wait began.
+    const double page_ms = clock.waiting ? clock.waiting_from_ms : page_now_ms();
+    return static_cast<uint64_t>(page_ms - clock.held_ms + clock.offset_ms);
 }
 
 void clock_sleep_ms(uint32_t ms)

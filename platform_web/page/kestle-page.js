@@ -32,6 +32,9 @@
   const ARROW_STEP_MS = 10000;
   // From this scale up the picture is scaled by whole multiples (crisp pixels); below it, to the room.
   const WHOLE_SCALE_FROM = 2;
+  // The controls go under the picture rather than over its foot when the room left has this many times
+  // their height (a phone held upright).
+  const CONTROLS_BELOW_ROOM = 2;
 
   const options = new URLSearchParams(location.search);
   const byId = id => document.getElementById(id);
@@ -212,8 +215,12 @@
     const pixelHeight = options.get('aspect') === '4:3' ? CRT_PIXEL_HEIGHT : 1;
     const fits = Math.min(innerWidth / WIDTH, innerHeight / (HEIGHT * pixelHeight));
     const scale = fits >= WHOLE_SCALE_FROM ? Math.floor(fits) : fits;
+    const height = Math.floor(HEIGHT * pixelHeight * scale);
     elements.screen.style.width = Math.floor(WIDTH * scale) + 'px';
-    elements.screen.style.height = Math.floor(HEIGHT * pixelHeight * scale) + 'px';
+    elements.screen.style.height = height + 'px';
+    elements.player.classList.remove('below');
+    const below = innerHeight - height >= CONTROLS_BELOW_ROOM * elements.controls.offsetHeight;
+    elements.player.classList.toggle('below', below && !document.fullscreenElement);
     elements.player.classList.toggle('fullscreen', Boolean(document.fullscreenElement));
     elements.fullscreen.setAttribute('aria-label', document.fullscreenElement ? 'Leave full screen' : 'Full screen');
   }

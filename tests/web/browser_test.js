@@ -325,15 +325,16 @@ async function main() {
     await player.pauseInStep(client, check);
     await player.mouseControls(client, check);
     await player.keyboardControls(client, check);
+
+    await seeking(client, browser.url, references, songRows);
     if (screenshots) {
+      await sleep(2500);
       await moveMouse(client, '#screen', 0.5, 0.4);
       await pressKey(client, 'p');
       await moveMouse(client, '#track', 0.62, 0.5);
       await player.screenshot(client, path.join(screenshots, 'page-controls-desktop.png'));
       await pressKey(client, 'r');
     }
-
-    await seeking(client, browser.url, references, songRows);
     const chapters = await evaluate(client, `kestle.chapters().chapters`);
     await player.phone(client, check, browser.url, chapters, screenshots);
     await player.gentleSwitch(client, check, browser.url);

@@ -28,6 +28,15 @@ const PHONE = {width: 390, height: 844};
 const TAB_ORDER = [['track', 'Moment of the show'], ['play', 'Pause'], ['mute', 'Mute'], ['volume', 'Volume'],
                    ['help-button', 'Keys'], ['fullscreen', 'Full screen']];
 
+// Presses Tab until the element has the focus (the page's order from wherever the focus was).
+async function tabTo(client, id) {
+  for (let i = 0; i < 12; ++i) {
+    await pressKey(client, 'Tab');
+    if (await evaluate(client, `document.activeElement.id === '${id}'`))
+      return;
+  }
+}
+
 const shown = client => evaluate(client, `document.getElementById('controls').classList.contains('shown')`);
 const player = client => evaluate(client, `({paused: kestle.status.paused, audio: Module.kestlePage.music.context.state,
   gain: Module.kestlePage.music.viewerGain.gain.value, volume: Number(document.getElementById('volume').value),
@@ -78,10 +87,11 @@ async function mouseControls(client, check) {
 // Each control by keyboard: Tab reaches them in order with a visible focus and a name, Enter and Space
 // press them, the arrows move the volume; Space anywhere else pauses and plays.
 async function keyboardControls(client, check) {
-  await evaluate(client, `document.activeElement.blur()`);
   const reached = [];
+  await tabTo(client, TAB_ORDER[0][0]);
   for (let i = 0; i < TAB_ORDER.length; ++i) {
-    await pressKey(client, 'Tab');
+    if (i > 0)
+      await pressKey(client, 'Tab');
     reached.push(await evaluate(client, `(() => { const element = document.activeElement, style = getComputedStyle(element);
       return {id: element.id, name: element.getAttribute('aria-label'), visible: element.matches(':focus-visible') &&
         (style.outlineStyle !== 'none' || style.boxShadow !== 'none'),
@@ -357,9 +367,7 @@ async function gentleSwitch(client, check, url) {
         JSON.stringify(reduced.args) === '["--gentle"]' && plain.args.length === 0, JSON.stringify([plain, reduced]));
   await click(client, '#gentle-switch');
   const byMouse = await state();
-  await evaluate(client, `document.activeElement.blur()`);
-  await pressKey(client, 'Tab');
-  await pressKey(client, 'Tab');
+  await tabTo(client, 'gentle');
   await pressKey(client, ' ');
   const byKey = await evaluate(client, `({on: document.getElementById('gentle').checked, args: kestle.chosenArgs(),
     focused: document.activeElement.id,
@@ -411,21 +419,25 @@ async function offline(client, check, browser, site) {
     fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(/const BUNDLE = '([0-9a-f]+)'/, "const BUNDLE = 'next$1'"));
     await browser.serve(next);
     await client.Page.navigate({url});
+    // The page reloads itself once the new version is in: the page may be between two documents.
     const replaced = await waitFor('the new version', () => evaluate(client, `(async () => {
-      if (!/-next$/.test(document.getElementById('version').textContent) || kestle.status.state !== 'start')
+      const version = document.getElementById('version');
+      if (!version || !/-next$/.test(version.textContent) || !window.kestle || kestle.status.state !== 'start')
         return null;
       const names = (await caches.keys()).filter(name => name.startsWith('kestle2-'));
       const page = await (await caches.open(names[0])).match(new URL('index.html', location.href).href);
       return {names, page: /-next/.test(await page.text())};
-    })()`), 60000, 250);
+    })()`).catch(() => null), 60000, 250);
     check('a new version replaces the kept bundle whole', replaced.names.length === 1 && replaced.names[0].startsWith('kestle2-next') &&
           replaced.page, JSON.stringify(replaced));
     await browser.stopServer();
     await startShow(client, url);
     const version = await evaluate(client, `document.getElementById('version').textContent`);
+    const started = await evaluate(client, `kestle.showMs()`);
     await sleep(1000);
-    check('the new version plays with the server gone', /-next$/.test(version) && (await evaluate(client, `kestle.frames()`)) > 0,
-          version);
+    const playing = await evaluate(client, `kestle.status.state === 'running' && kestle.showMs() - ${started}`);
+    check('the new version plays with the server gone', /-next$/.test(version) && playing >= 500,
+          version + ', ' + playing + ' ms played in a second');
   } finally {
     fs.rmSync(next, {recursive: true, force: true});
   }
