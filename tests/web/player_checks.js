@@ -15,10 +15,10 @@ const CONTROLS_HIDE_MS = 3500;
 // How long the seeks may take here at most (a sanitizer build's machine, busy with other tests).
 const SEEK_LIMIT_MS = 60000;
 // Over pauses and a hidden page the show's clock and the audio clock move together within this much
-// (each reading is good to a few milliseconds; a hold that let either run alone moves them apart by the
-// time the audio takes to stop or start, tens of milliseconds each time).
-const IN_STEP_MS = 25;
-const HOLDS = 4;
+// (each hold is measured to a millisecond or two; one that lets the show run while the audio stops or
+// starts moves them apart by that time, 5-10 ms a hold in headless Chromium, more on a real device).
+const IN_STEP_MS = 20;
+const HOLDS = 6;
 // Chapters whose seeks play little unseen (they begin at or near their part's start), so that the
 // checks cost seconds: their places in the chapter list.
 const CHEAP = {rubber: 3, morphs: 7, globe: 8, road: 16};
