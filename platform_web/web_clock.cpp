@@ -1,6 +1,7 @@
 // The clock seam in the browser. The page has one thread, so whatever follows time (the tick clock's
 // waits, by the same accumulator rule as its native thread) follows it on the show thread, as under the
-// virtual clock; the time itself is the page's performance.now(), less the time the show was held.
+// virtual clock; the time itself is the page's performance.now(), less the time the show was held (but
+// not what the audio clock moved meanwhile: the ticks stay on the music).
 //
 // The show thread's sleeps yield to the browser (ASYNCIFY unwinds and rewinds the show's stack), and so
 // does a run of idle polls every few milliseconds: a busy wait for a song position could otherwise

@@ -14,10 +14,12 @@ const {sleep, waitFor, evaluate, click, clickAt, moveMouse, pressKey, startShow,
 const CONTROLS_HIDE_MS = 3500;
 // How long the seeks may take here at most (a sanitizer build's machine, busy with other tests).
 const SEEK_LIMIT_MS = 60000;
-// Over pauses and a hidden page the show's clock and the audio clock move together within this much
-// (each hold is measured to a millisecond or two; one that lets the show run while the audio stops or
-// starts moves them apart by that time, 5-10 ms a hold in headless Chromium, more on a real device).
-const IN_STEP_MS = 20;
+// Over each pause (and a hidden page) the show's clock and the audio clock move together within this
+// much: the page reads the audio clock as it renders, in steps of Chromium's output buffer (10 ms here),
+// at both ends of a hold. A hold that let the show run while the audio stopped or started would move
+// them apart by that time each hold, one way: 5-10 ms in headless Chromium, more on a real device; and
+// the show's clock would move while held.
+const IN_STEP_MS = 25;
 const HOLDS = 6;
 // Chapters whose seeks play little unseen (they begin at or near their part's start), so that the
 // checks cost seconds: their places in the chapter list.
@@ -145,8 +147,10 @@ async function pauseInStep(client, check) {
   await sleep(500);
   const before = await reading();
   const gaps = [];
+  const drifts = [];
   for (let i = 0; i < HOLDS; ++i) {
     const last = i === HOLDS - 1;
+    const from = await reading();
     await (last ? setVisibility('hidden') : pressKey(client, i % 2 ? 'p' : ' '));
     await audioSettles(client, 'suspended');
     const held = await reading();
@@ -156,13 +160,16 @@ async function pauseInStep(client, check) {
     await (last ? setVisibility('visible') : pressKey(client, i % 2 ? 'r' : ' '));
     await audioSettles(client, 'running');
     await sleep(400);
+    const to = await reading();
+    drifts.push(Math.round((to.show - from.show) - (to.audio - from.audio)));
   }
   const after = await reading();
-  const drift = (after.show - before.show) - (after.audio - before.audio);
-  check('pauses and a hidden page keep the ticks on the music', Math.abs(drift) <= IN_STEP_MS &&
+  check('pauses and a hidden page keep the ticks on the music', drifts.every(drift => Math.abs(drift) <= IN_STEP_MS) &&
+        Math.abs(drifts.reduce((sum, drift) => sum + drift, 0)) <= IN_STEP_MS * Math.sqrt(HOLDS) &&
         gaps.every(gap => gap === 0) && after.position !== before.position,
         'the show\'s clock moved ' + (after.show - before.show).toFixed(0) + ' ms, the audio clock ' +
-        (after.audio - before.audio).toFixed(0) + ' ms over ' + HOLDS + ' holds; held, the show moved ' + gaps.join(', ') + ' ms');
+        (after.audio - before.audio).toFixed(0) + ' ms over ' + HOLDS + ' holds (apart by ' + drifts.join(', ') +
+        ' ms a hold); held, the show moved ' + gaps.join(', ') + ' ms');
 }
 
 // A held key acts once; a burst of seeks makes one program instance, which goes to the last; the
@@ -421,13 +428,19 @@ async function offline(client, check, browser, site) {
     await client.Page.navigate({url});
     // The page reloads itself once the new version is in: the page may be between two documents.
     const replaced = await waitFor('the new version', () => evaluate(client, `(async () => {
+      window.testUpdate = JSON.stringify(await (async () => { const r = await navigator.serviceWorker.getRegistration();
+        return {installing: r && r.installing && r.installing.state, waiting: r && r.waiting && r.waiting.state,
+                active: r && r.active && r.active.state, state: window.kestle && kestle.status.state,
+                caches: await caches.keys()}; })());
       const version = document.getElementById('version');
       if (!version || !/-next$/.test(version.textContent) || !window.kestle || kestle.status.state !== 'start')
         return null;
       const names = (await caches.keys()).filter(name => name.startsWith('kestle2-'));
       const page = await (await caches.open(names[0])).match(new URL('index.html', location.href).href);
       return {names, page: /-next/.test(await page.text())};
-    })()`).catch(() => null), 60000, 250);
+    })()`).catch(() => null), 60000, 250).catch(async error => {
+      throw new Error(error.message + ': ' + await evaluate(client, `window.testUpdate`).catch(() => ''));
+    });
     check('a new version replaces the kept bundle whole', replaced.names.length === 1 && replaced.names[0].startsWith('kestle2-next') &&
           replaced.page, JSON.stringify(replaced));
     await browser.stopServer();
