@@ -890,6 +890,8 @@
       };
       offer(registration.waiting || registration.installing);
       registration.addEventListener('updatefound', () => offer(registration.installing));
+      // Browsers look for a new version on each visit by themselves, but may leave it for a while.
+      registration.update().catch(() => {});
     }).catch(() => {});
   }
 
