@@ -66,8 +66,8 @@ void tell_followers()
 
 // The part of a hold to leave out of the show's time: the page time it lasted less what the audio clock
 // moved meanwhile. The page stops the audio only once the show waits and lets the show go only once
-// the audio runs again, so the music plays a little of each hold; the ticks count that part too and
-// stay in step with the song position heard.
+// the audio runs again (and its clock reads the output's time again), so the music plays a little of
+// each hold; the ticks count that part too and stay in step with the song position heard.
 double held_time_left_out(double page_ms, double audio_ms)
 {
     return std::clamp(page_ms - std::max(audio_ms, 0.0), 0.0, page_ms);

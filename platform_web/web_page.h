@@ -15,8 +15,8 @@ void page_yield();
 // Yields to the browser until the page releases the show (R, or the tab shown again). The page stops
 // the audio once the show waits here and lets the show go only once the audio runs again.
 void page_wait_for_release();
-// The audio clock (the audio context's time, ms): the music's heard position moves with it; negative
-// when the page has no audio clock.
+// The audio clock (ms) as the music's heard position reads it: the time of the sample frame leaving the
+// output now; negative when the page has no audio clock.
 double page_audio_ms();
 
 // The music in the page's audio worklet. Module ids are the sound library's own.

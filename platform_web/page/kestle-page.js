@@ -28,6 +28,10 @@
   const MARK_SNAP_PX = 6;
   // A click elsewhere goes to the moment under it, to a tenth of a second.
   const CLICK_STEP_MS = 100;
+  // After a resume the show waits for the output's time stamps this long after it, and at most this
+  // much longer.
+  const OUTPUT_STAMP_SETTLE_MS = 50;
+  const OUTPUT_STAMP_WAIT_MS = 200;
   // The arrow keys on the timeline move this far.
   const ARROW_STEP_MS = 10000;
   // From this scale up the picture is scaled by whole multiples (crisp pixels); below it, to the room.
@@ -293,9 +297,27 @@
       return;
     if (mediaSession.keepAlive)
       mediaSession.keepAlive.play().catch(() => {});
-    program.music.context.resume().then(() => {
+    const context = program.music.context;
+    context.resume().then(() => whenOutputStamped(context)).then(() => {
       if (generation === holdGeneration)
         releaseShow();
+    });
+  }
+
+  // Resolves once the output has stamped its frames for a while: right after a resume the audio clock's
+  // last stamp may still be the one from before the hold, or the first ones may not count the output's
+  // latency yet, and the heard time would read the rendering's, a latency ahead.
+  function whenOutputStamped(context) {
+    const since = performance.now() + OUTPUT_STAMP_SETTLE_MS;
+    return new Promise(resolve => {
+      const look = () => {
+        const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+        if (!stamp || stamp.performanceTime >= since || performance.now() > since + OUTPUT_STAMP_WAIT_MS)
+          resolve();
+        else
+          setTimeout(look, 1);
+      };
+      look();
     });
   }
 
@@ -411,7 +433,8 @@
     program.instance = instance;
     const page = {
       music: program.music,
-      audioMs: () => (program.music ? 1000 * program.music.context.currentTime : -1),
+      // The audio clock as the heard song position reads it (the output's time stamp, not the rendering).
+      audioMs: () => (program.music ? 1000 * heardFrame(program.music.context) / program.music.context.sampleRate : -1),
       sleep(ms, wakeUp) { setTimeout(wake(wakeUp), ms); },
       yieldTurn(wakeUp) { turnWaiting.push(wake(wakeUp)); turns.port2.postMessage(0); },
       // The show thread waits, held: now the audio stops with it.

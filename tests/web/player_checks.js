@@ -14,12 +14,11 @@ const {sleep, waitFor, evaluate, click, clickAt, moveMouse, pressKey, startShow,
 const CONTROLS_HIDE_MS = 3500;
 // How long the seeks may take here at most (a sanitizer build's machine, busy with other tests).
 const SEEK_LIMIT_MS = 60000;
-// Over a pause (or a hidden page) the show's clock and the audio clock move together within this much,
-// in the median of several holds: the page reads the audio clock as it renders, in steps of Chromium's
-// output buffer (10 ms here), at both ends of a hold, and now and then one hold of a run is 50-65 ms
-// off. A hold that let the show run while the audio stopped or started would move them apart by that
-// time each hold, one way (5-10 ms in headless Chromium, more on a real device), and the show's clock
-// would move while held.
+// Over each pause (or a hidden page) the show's clock and the audio clock move together within this
+// much (a hold is measured to a millisecond or so). A hold that let the show run while the audio stopped
+// or started would move them apart by that time each hold, one way (a few milliseconds in headless
+// Chromium, tens on a real device), and the show's clock would move while held; one measured by the
+// audio's rendering rather than its output would be off by the output's latency (30 ms here).
 const IN_STEP_MS = 10;
 const HOLDS = 6;
 // Chapters whose seeks play little unseen (they begin at or near their part's start), so that the
@@ -165,8 +164,7 @@ async function pauseInStep(client, check) {
     drifts.push(Math.round((to.show - from.show) - (to.audio - from.audio)));
   }
   const after = await reading();
-  const median = drifts.slice().sort((a, b) => a - b)[Math.floor(HOLDS / 2)];
-  check('pauses and a hidden page keep the ticks on the music', Math.abs(median) <= IN_STEP_MS &&
+  check('pauses and a hidden page keep the ticks on the music', drifts.every(drift => Math.abs(drift) <= IN_STEP_MS) &&
         gaps.every(gap => gap === 0) && after.position !== before.position,
         'the show\'s clock moved ' + (after.show - before.show).toFixed(0) + ' ms, the audio clock ' +
         (after.audio - before.audio).toFixed(0) + ' ms over ' + HOLDS + ' holds (apart by ' + drifts.join(', ') +
