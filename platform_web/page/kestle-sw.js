@@ -14,9 +14,11 @@ const FILES = [@BUNDLE_FILES@];
 const CACHE_PREFIX = 'kestle2-';
 const CACHE = CACHE_PREFIX + BUNDLE;
 
+// Each file is checked with the server (a copy the page has just downloaded is taken when the server
+// says it is still the same), so that no older file from the browser's HTTP cache slips in.
 self.addEventListener('install', event => {
   event.waitUntil(caches.open(CACHE).then(cache =>
-    cache.addAll(FILES.map(file => new Request(file, {cache: 'reload'})))));
+    cache.addAll(FILES.map(file => new Request(file, {cache: 'no-cache'})))));
 });
 
 self.addEventListener('activate', event => {
