@@ -1,6 +1,7 @@
 // The clock seam in the browser. The page has one thread, so whatever follows time (the tick clock's
 // waits, by the same accumulator rule as its native thread) follows it on the show thread, as under the
-// virtual clock; the time itself is the page's performance.now(), less the time the show was held.
+// virtual clock; the time itself is the page's performance.now(), less the time the show was held (but
+// not what the audio clock moved meanwhile: the ticks stay on the music).
 //
 // The show thread's sleeps yield to the browser (ASYNCIFY unwinds and rewinds the show's stack), and so
 // does a run of idle polls every few milliseconds: a busy wait for a song position could otherwise
@@ -15,6 +16,7 @@
 
 #include "platform_web/web_page.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,7 @@ constexpr double VIRTUAL_YIELD_MS = 25.0;
 
 struct PageClock {
     double held_ms = 0;        // page time spent held, left out of the show's time
+    double waiting_from_ms = 0;  // page time at which the show thread began to wait, held
     double last_yield_ms = 0;  // page time of the show thread's last turn given to the browser
     double busy_ms = 0;        // page time the show thread has worked, between its turns
     bool held = false;
@@ -61,6 +64,15 @@ void tell_followers()
     clock.telling = false;
 }
 
+// The part of a hold to leave out of the show's time: the page time it lasted less what the audio clock
+// moved meanwhile. The page stops the audio only once the show waits and lets the show go only once
+// the audio runs again (and its clock reads the output's time again), so the music plays a little of
+// each hold; the ticks count that part too and stay in step with the song position heard.
+double held_time_left_out(double page_ms, double audio_ms)
+{
+    return std::clamp(page_ms - std::max(audio_ms, 0.0), 0.0, page_ms);
+}
+
 // While held the show thread waits for the page's release; the held time is left out of its clock, so
 // that no ticks pile up over a pause and the show goes on from the same frame and tick count.
 void wait_while_held()
@@ -69,11 +81,15 @@ void wait_while_held()
     if (!clock.held)
         return;
     const double from = page_now_ms();
+    const double audio_from = page_audio_ms();
+    clock.waiting_from_ms = from;
     clock.waiting = true;
     while (clock.held)
         page_wait_for_release();
     clock.waiting = false;
-    clock.held_ms += page_now_ms() - from;
+    const double audio_to = page_audio_ms();
+    const double page_ms = page_now_ms() - from;
+    clock.held_ms += audio_from < 0 || audio_to < 0 ? page_ms : held_time_left_out(page_ms, audio_to - audio_from);
     clock.last_yield_ms = page_now_ms();
 }
 
@@ -125,7 +141,9 @@ uint64_t clock_now_ms()
     const PageClock& clock = page_clock();
     if (clock.virtual_time)
         return clock.virtual_ms;
-    return static_cast<uint64_t>(page_now_ms() - clock.held_ms + clock.offset_ms);
+    // While the show waits, held, its time stands where the wait began.
+    const double page_ms = clock.waiting ? clock.waiting_from_ms : page_now_ms();
+    return static_cast<uint64_t>(page_ms - clock.held_ms + clock.offset_ms);
 }
 
 void clock_sleep_ms(uint32_t ms)

@@ -38,6 +38,13 @@ void page_wait_for_release()
     page_wait_for_release_js();
 }
 
+EM_JS(double, page_audio_ms_js, (), { return Module.kestlePage.audioMs(); });
+
+double page_audio_ms()
+{
+    return page_audio_ms_js();
+}
+
 EM_JS(void, page_music_load_js, (int id, const uint8_t* bytes, uint32_t size), {
     Module.kestlePage.music.load(id, HEAPU8.slice(bytes, bytes + size));
 });

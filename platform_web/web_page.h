@@ -12,8 +12,12 @@ double page_now_ms();
 void page_sleep_ms(uint32_t ms);
 // Yields to the browser for one turn of its task loop (no timer, so no clamping of nested timers).
 void page_yield();
-// Yields to the browser until the page releases the show (P pressed again as R, or the tab shown).
+// Yields to the browser until the page releases the show (R, or the tab shown again). The page stops
+// the audio once the show waits here and lets the show go only once the audio runs again.
 void page_wait_for_release();
+// The audio clock (ms) as the music's heard position reads it: the time of the sample frame leaving the
+// output now; negative when the page has no audio clock.
+double page_audio_ms();
 
 // The music in the page's audio worklet. Module ids are the sound library's own.
 void page_music_load(int id, const uint8_t* bytes, uint32_t size);

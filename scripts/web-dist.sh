@@ -10,7 +10,7 @@ out=$(realpath -m "$2")
 root=$(cd "$(dirname "$0")/.." && pwd)
 version=$(head -n 1 "$root/VERSION")
 name="kestle2-web-$version"
-for file in index.html kestle.js kestle.wasm kestle-page.js libopenmpt.worklet.js data/SYSTEM.VFN; do
+for file in index.html kestle.js kestle.wasm kestle-page.js kestle-sw.js libopenmpt.worklet.js data/SYSTEM.VFN; do
   [[ -f "$site/$file" ]] || { echo "web-dist: $site has no $file: build the page first (make web)" >&2; exit 1; }
 done
 

@@ -1,10 +1,11 @@
 // The page around the show: the start screen, the data download, the audio worklet that plays the
-// music, the canvas the show is presented on, the timeline and the keys. The program (kestle.js,
-// kestle.wasm) reaches the page through `Module.kestlePage`.
+// music, the canvas the show is presented on, the player's controls, the keys, the system's media
+// controls and the offline copy. The program (kestle.js, kestle.wasm) reaches the page through
+// `Module.kestlePage`.
 //
 // Page options: ?t=MM:SS starts at that moment of the show (after the click to start), ?part=N at part N
-// (1-4), ?mute plays without sound, ?aspect=4:3 shows the pixels in the 4:3 shape of the screens of the
-// day. The address carries the moment a seek went to, so that it opens the show there again.
+// (1-4), ?mute starts with the sound off, ?aspect=4:3 shows the pixels in the 4:3 shape of the screens of
+// the day. The address carries the moment a seek went to, so that it opens the show there again.
 //
 // Seeking: each seek runs a new instance of the program with --at, from the same compiled module and the
 // same data; the instance that played before is left where it waits and never woken again.
@@ -13,6 +14,7 @@
 (function () {
   const WIDTH = 320;
   const HEIGHT = 200;
+  const TITLE = 'Kestle/2 Technology Demo';
   const DATA_FOLDER = '/data';
   // Every file the show opens, in the order it needs them, then the lists it seeks with.
   const DATA_FILES = ['SYSTEM.VFN', 'tavrik.fli', 'MIXOLOG.MTM', 'kestle.000', 'kestle.001', 'THINGS.S3M',
@@ -20,36 +22,39 @@
   const CHAPTER_FILE = 'chapters-windowed.csv';
   // How much taller than wide a pixel is shown in the 4:3 shape (320 x 200 on a 4:3 screen).
   const CRT_PIXEL_HEIGHT = 1.2;
-  // The timeline stays this long after the pointer or a key last moved.
-  const TIMELINE_SHOWN_MS = 2500;
+  // The controls stay this long after the pointer, a tap or a key last moved.
+  const CONTROLS_SHOWN_MS = 2500;
   // A click this close to a chapter's mark (CSS pixels) goes to the chapter's start.
   const MARK_SNAP_PX = 6;
   // A click elsewhere goes to the moment under it, to a tenth of a second.
   const CLICK_STEP_MS = 100;
-  // Room kept under the canvas for the timeline when the canvas is fitted to the window.
-  const TIMELINE_ROOM_PX = 44;
+  // After a resume the show waits for the output's time stamps this long after it, and at most this
+  // much longer.
+  const OUTPUT_STAMP_SETTLE_MS = 50;
+  const OUTPUT_STAMP_WAIT_MS = 200;
+  // The arrow keys on the timeline move this far.
+  const ARROW_STEP_MS = 10000;
+  // From this scale up the picture is scaled by whole multiples (crisp pixels); below it, to the room.
+  const WHOLE_SCALE_FROM = 2;
+  // The controls go under the picture rather than over its foot when the room left has this many times
+  // their height (a phone held upright).
+  const CONTROLS_BELOW_ROOM = 2;
 
   const options = new URLSearchParams(location.search);
+  const byId = id => document.getElementById(id);
   const elements = {
-    start: document.getElementById('start'),
-    player: document.getElementById('player'),
-    screen: document.getElementById('screen'),
-    message: document.getElementById('message'),
-    stage: document.getElementById('stage'),
-    note: document.getElementById('seek-note'),
-    noteText: document.getElementById('seek-note-text'),
-    noteBar: document.getElementById('seek-note-bar'),
-    timeline: document.getElementById('timeline'),
-    track: document.getElementById('track'),
-    played: document.getElementById('played'),
-    marks: document.getElementById('marks'),
-    tip: document.getElementById('tip'),
-    time: document.getElementById('time'),
+    startScreen: byId('start-screen'), start: byId('start'), prompt: byId('prompt'), gentle: byId('gentle'),
+    player: byId('player'), picture: byId('picture'), screen: byId('screen'), message: byId('message'),
+    stage: byId('stage'), note: byId('seek-note'), noteText: byId('seek-note-text'), noteBar: byId('seek-note-bar'),
+    controls: byId('controls'), track: byId('track'), played: byId('played'), knob: byId('knob'), marks: byId('marks'),
+    tip: byId('tip'), time: byId('time'), play: byId('play'), mute: byId('mute'), volume: byId('volume'),
+    helpButton: byId('help-button'), help: byId('help'), helpClose: byId('help-close'), fullscreen: byId('fullscreen'),
   };
 
-  // What the page is doing, for people and tests: start, loading, running, ended or failed; and the
-  // last seek: where it went, when it was asked for and when its first picture was on the canvas.
-  const status = {state: 'start', paused: false, hidden: false, seek: null};
+  // What the page is doing, for people and tests: start, loading, running, ended or failed; held by the
+  // viewer or by a hidden tab; and the last seek: where it went, when it was asked for and when its first
+  // picture was on the canvas.
+  const status = {state: 'start', paused: false, hidden: false, seek: null, args: null, instances: 0};
 
   function say(text) {
     elements.message.textContent = text;
@@ -58,7 +63,7 @@
 
   function fail(text) {
     status.state = 'failed';
-    elements.start.hidden = true;
+    elements.startScreen.hidden = true;
     say(text);
   }
 
@@ -94,13 +99,15 @@
   // MM:SS for the timeline's clock.
   const clockText = ms => pad(Math.floor(ms / 60000), 2) + ':' + pad(Math.floor(ms / 1000) % 60, 2);
 
-  // The chapter list the program seeks with: the scenes with their starts, and the show's end.
+  // The chapter list the program seeks with: the scenes with their starts, each part's start, the show's end.
   function parseChapters(bytes) {
-    const list = {chapters: [], endMs: 0};
+    const list = {chapters: [], partStarts: new Map(), endMs: 0};
     for (const line of new TextDecoder().decode(bytes).split('\n')) {
       const fields = line.split(',');
       if (fields[0] === 'scene' && fields.length >= 4)
         list.chapters.push({ms: Number(fields[1]), part: Number(fields[2]), name: fields.slice(3).join(',')});
+      else if (fields[0] === 'part' && fields.length >= 3)
+        list.partStarts.set(Number(fields[2]), Number(fields[1]));
       else if (fields[0] === 'end')
         list.endMs = Number(fields[1]);
     }
@@ -140,15 +147,18 @@
     return Math.max(0, time) * context.sampleRate;
   }
 
+  // The show's gain (its own volume, --mute) goes through the viewer's (the volume slider and mute).
   function startMusic() {
     const context = new AudioContext({latencyHint: 'interactive'});
     const gain = context.createGain();
-    gain.connect(context.destination);
+    const viewerGain = context.createGain();
+    gain.connect(viewerGain);
+    viewerGain.connect(context.destination);
     return context.audioWorklet.addModule('kestle-music.worklet.js').then(() => new Promise((resolve, reject) => {
       const node = new AudioWorkletNode(context, 'kestle-music', {numberOfInputs: 0, outputChannelCount: [2]});
       node.connect(gain);
       const music = {
-        context, gain, node,
+        context, gain, viewerGain, node,
         changes: [],   // {frame, position} reported by the worklet, oldest first
         heardPosition: -1,
         // Each play or stop starts a generation: the previous module's buffers are still heard, but its
@@ -203,13 +213,20 @@
 
   // ---- Presentation ----
 
+  // The picture as large as the room allows with its shape kept: by whole multiples with crisp pixels
+  // once it is twice the show's size, to the room's width or height below that (a phone either way).
   function fitCanvas() {
     const pixelHeight = options.get('aspect') === '4:3' ? CRT_PIXEL_HEIGHT : 1;
-    const room = document.fullscreenElement ? 0 : TIMELINE_ROOM_PX;
-    const scale = Math.max(1, Math.floor(Math.min(innerWidth / WIDTH, (innerHeight - room) / (HEIGHT * pixelHeight))));
-    elements.screen.style.width = WIDTH * scale + 'px';
-    elements.screen.style.height = Math.round(HEIGHT * pixelHeight * scale) + 'px';
-    elements.timeline.style.width = WIDTH * scale + 'px';
+    const fits = Math.min(innerWidth / WIDTH, innerHeight / (HEIGHT * pixelHeight));
+    const scale = fits >= WHOLE_SCALE_FROM ? Math.floor(fits) : fits;
+    const height = Math.floor(HEIGHT * pixelHeight * scale);
+    elements.screen.style.width = Math.floor(WIDTH * scale) + 'px';
+    elements.screen.style.height = height + 'px';
+    elements.player.classList.remove('below');
+    const below = innerHeight - height >= CONTROLS_BELOW_ROOM * elements.controls.offsetHeight;
+    elements.player.classList.toggle('below', below && !document.fullscreenElement);
+    elements.player.classList.toggle('fullscreen', Boolean(document.fullscreenElement));
+    elements.fullscreen.setAttribute('aria-label', document.fullscreenElement ? 'Leave full screen' : 'Full screen');
   }
 
   function canvasContext() {
@@ -227,7 +244,7 @@
         const pixels = new Uint8ClampedArray(program.module.HEAPU8.buffer, at, WIDTH * HEIGHT * 4);
         canvas.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
       }
-      updateTimeline();
+      updateControls();
       requestAnimationFrame(present);
     };
     requestAnimationFrame(present);
@@ -235,29 +252,118 @@
 
   function toggleFullscreen() {
     if (document.fullscreenElement)
-      document.exitFullscreen();
+      document.exitFullscreen().catch(() => {});
     else if (elements.stage.requestFullscreen)
       elements.stage.requestFullscreen().catch(() => {});
   }
 
-  // ---- Holding the show: P and R, and the page's visibility ----
-  // The show thread stops at its next sleep or poll and the audio context stops with it, so that picture,
-  // music and ticks stand still together.
+  // ---- Holding the show: pause and play, and the page's visibility ----
+  // The show thread stops at its next sleep or poll, and only then does the audio stop; the show goes on
+  // only once the audio runs again. What the audio clock moved while the show was held (the music plays
+  // into the start and end of a hold) the show's clock counts too, so that the ticks stay on the music.
 
-  function updateHold(music) {
-    const held = status.paused || status.hidden;
+  let holdGeneration = 0;
+
+  function suspendAudio() {
+    if (program.music)
+      program.music.context.suspend();
+    if (mediaSession.keepAlive)
+      mediaSession.keepAlive.pause();
+  }
+
+  function releaseShow() {
     if (program.module)
-      program.module._kestle_hold_show(held ? 1 : 0);
-    if (held)
-      music.context.suspend();
-    else
-      music.context.resume();
+      program.module._kestle_hold_show(0);
     const instance = program.instance;
-    if (!held && instance && instance.releaseWaiting) {
+    if (instance && instance.releaseWaiting) {
       const wakeUp = instance.releaseWaiting;
       instance.releaseWaiting = null;
       wakeUp();
     }
+  }
+
+  function updateHold() {
+    const generation = ++holdGeneration;
+    if (status.paused || status.hidden) {
+      if (program.module)
+        program.module._kestle_hold_show(1);
+      // A show that waits already, or runs no more, holds at once; otherwise its next wait stops the audio.
+      const instance = program.instance;
+      if (!instance || !program.module || instance.releaseWaiting || status.state !== 'running')
+        suspendAudio();
+      return;
+    }
+    if (!program.music)
+      return;
+    if (mediaSession.keepAlive)
+      mediaSession.keepAlive.play().catch(() => {});
+    const context = program.music.context;
+    context.resume().then(() => whenOutputStamped(context)).then(() => {
+      if (generation === holdGeneration)
+        releaseShow();
+    });
+  }
+
+  // Resolves once the output has stamped its frames for a while: right after a resume the audio clock's
+  // last stamp may still be the one from before the hold, or the first ones may not count the output's
+  // latency yet, and the heard time would read the rendering's, a latency ahead.
+  function whenOutputStamped(context) {
+    const since = performance.now() + OUTPUT_STAMP_SETTLE_MS;
+    return new Promise(resolve => {
+      const look = () => {
+        const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+        if (!stamp || stamp.performanceTime >= since || performance.now() > since + OUTPUT_STAMP_WAIT_MS)
+          resolve();
+        else
+          setTimeout(look, 1);
+      };
+      look();
+    });
+  }
+
+  function setPaused(paused) {
+    if (status.state !== 'running' || status.paused === paused)
+      return;
+    status.paused = paused;
+    updateHold();
+    updatePlayState();
+  }
+
+  // Play after the show's end plays it again.
+  function togglePlay() {
+    if (status.state === 'ended')
+      seekTo(0);
+    else
+      setPaused(!status.paused);
+  }
+
+  function updatePlayState() {
+    const paused = status.paused || status.state === 'ended';
+    elements.player.classList.toggle('paused', paused);
+    elements.picture.classList.toggle('paused', status.paused);
+    elements.play.setAttribute('aria-label', status.state === 'ended' ? 'Play again' : paused ? 'Play' : 'Pause');
+    updateMediaSession();
+  }
+
+  // ---- Sound: the viewer's volume and mute, over the show's own volume ----
+
+  const sound = {muted: options.has('mute'), volume: 100};
+
+  function updateSound() {
+    if (program.music)
+      program.music.viewerGain.gain.value = sound.muted ? 0 : sound.volume / 100;
+    elements.player.classList.toggle('muted', sound.muted || sound.volume === 0);
+    elements.mute.setAttribute('aria-label', sound.muted ? 'Sound on' : 'Mute');
+    elements.mute.setAttribute('aria-pressed', String(sound.muted));
+    elements.volume.value = String(sound.volume);
+    elements.volume.setAttribute('aria-valuetext', sound.muted ? 'muted' : sound.volume + ' %');
+  }
+
+  function toggleMute() {
+    sound.muted = !sound.muted;
+    if (!sound.muted && sound.volume === 0)
+      sound.volume = 100;
+    updateSound();
   }
 
   // ---- The program ----
@@ -277,8 +383,10 @@
   const turnWaiting = [];
   turns.port1.onmessage = () => { const wakeUp = turnWaiting.shift(); if (wakeUp) wakeUp(); };
 
-  // The instance on show: `module` is its Module, `instance` what the page keeps of it.
-  const program = {module: null, instance: null, compiled: null, music: null, files: null, baseArgs: []};
+  // The instance on show: `module` is its Module, `instance` what the page keeps of it; `starting` an
+  // instance being made, with `startArgs` the arguments its main will have (a newer seek replaces them).
+  const program = {module: null, instance: null, starting: null, startArgs: null, startsAgain: false,
+                   compiled: null, music: null, files: null, baseArgs: []};
 
   function compileProgram() {
     const bytes = () => fetch('kestle.wasm').then(response => {
@@ -311,19 +419,37 @@
     program.module = null;
   }
 
-  // Runs a new instance of the program with `args`, writing the data into its file system.
+  // Runs a new instance of the program with `args`, writing the data into its file system. While one is
+  // being made (its main has not started), that one runs with these arguments instead: a burst of seeks
+  // makes one instance, not one each.
   function runInstance(args) {
+    program.startArgs = args;
+    if (program.starting)
+      return program.starting;
     leaveInstance();
+    status.instances += 1;
     const instance = {left: false, releaseWaiting: null};
     const wake = wakeUp => () => { if (!instance.left) wakeUp(); };
     program.instance = instance;
     const page = {
       music: program.music,
+      // The audio clock as the heard song position reads it (the output's time stamp, not the rendering).
+      audioMs: () => (program.music ? 1000 * heardFrame(program.music.context) / program.music.context.sampleRate : -1),
       sleep(ms, wakeUp) { setTimeout(wake(wakeUp), ms); },
       yieldTurn(wakeUp) { turnWaiting.push(wake(wakeUp)); turns.port2.postMessage(0); },
-      whenReleased(wakeUp) { instance.releaseWaiting = wake(wakeUp); },
+      // The show thread waits, held: now the audio stops with it.
+      whenReleased(wakeUp) {
+        instance.releaseWaiting = wake(wakeUp);
+        if (!instance.left && (status.paused || status.hidden))
+          suspendAudio();
+      },
       message(title, text) { say(title + ': ' + text); },
-      ended() { if (!instance.left) status.state = 'ended'; },
+      ended() {
+        if (instance.left)
+          return;
+        status.state = 'ended';
+        updatePlayState();
+      },
       seekBegan(targetMs, note) { if (!instance.left) seekNote(note, 0); },
       seekProgress(fraction) { if (!instance.left) seekNote(null, fraction); },
       seekArrived(targetMs, at) { if (!instance.left) arrived(targetMs, at); },
@@ -348,14 +474,20 @@
       },
       printErr(text) { console.warn(text); },
     };
-    return KestleProgram(config).then(module => {
+    program.starting = KestleProgram(config).then(module => {
+      program.starting = null;
       if (instance.left)
         return;
       program.module = module;
       window.Module = module;
       module._kestle_hold_show(status.paused || status.hidden ? 1 : 0);
-      module.callMain(args);
+      status.args = program.startArgs;
+      // The address of a seek to the start is written as the show starts again; other seeks' on arrival.
+      if (program.startsAgain)
+        noteMomentInAddress(0);
+      module.callMain(program.startArgs);
     });
+    return program.starting;
   }
 
   // ---- Seeking ----
@@ -370,6 +502,7 @@
   }
 
   // The picture at the moment goes on the canvas before the show goes on; the page keeps it for tests.
+  // The address changes once, here, when the seek lands.
   function arrived(targetMs, at) {
     const seek = status.seek;
     const pixels = new Uint8ClampedArray(program.module.HEAPU8.buffer, at, WIDTH * HEIGHT * 4);
@@ -382,7 +515,10 @@
     seek.elapsedMs = seek.arrivedAt - seek.askedAt;
     seek.position = program.music.heard();
     seek.audioTime = program.music.context.currentTime;
+    if (!seek.fromPart)
+      noteMomentInAddress(seek.targetMs);
     window.kestleArrival = canvas.getImageData(0, 0, WIDTH, HEIGHT).data;
+    updateMediaSession();
   }
 
   // The page address carries the moment gone to (none for the start).
@@ -394,27 +530,38 @@
     else
       query.delete('t');
     const text = query.toString().replace(/%3A/gi, ':');
-    history.replaceState(null, '', location.pathname + (text ? '?' + text : '') + location.hash);
+    const address = location.pathname + (text ? '?' + text : '') + location.hash;
+    if (address !== location.pathname + location.search + location.hash)
+      history.replaceState(null, '', address);
   }
 
-  // Goes to moment ms: a new instance plays there; from the start, the show simply starts again.
+  const newSeek = (ms, fromPart) => ({targetMs: ms, askedAt: performance.now(), arrivedAt: null, elapsedMs: null,
+                                      position: null, fromPart});
+
+  // Goes to moment ms: a new instance plays there; from the start, the show simply starts again. A seek
+  // plays: it lets go of a pause.
   function seekTo(ms) {
     if (!chapterList || !program.compiled || !(status.state === 'running' || status.state === 'ended'))
       return;
     ms = Math.min(Math.max(Math.round(ms), 0), chapterList.endMs - 1);
     status.state = 'running';
-    noteMomentInAddress(ms);
+    if (status.paused) {
+      status.paused = false;
+      updateHold();
+    }
     program.music.stop();
+    program.startsAgain = ms === 0;
     if (ms === 0) {
       status.seek = null;
       elements.note.hidden = true;
       runInstance(program.baseArgs).catch(error => fail(error.message));
-      return;
+    } else {
+      status.seek = newSeek(ms, false);
+      const chapter = chapterList.chapters[chapterAt(chapterList, ms)];
+      seekNote('Going to ' + momentText(ms) + '  ' + chapter.name, 0);
+      runInstance(program.baseArgs.concat(['--at', momentText(ms)])).catch(error => fail(error.message));
     }
-    status.seek = {targetMs: ms, askedAt: performance.now(), arrivedAt: null, elapsedMs: null, position: null};
-    const chapter = chapterList.chapters[chapterAt(chapterList, ms)];
-    seekNote('Going to ' + momentText(ms) + '  ' + chapter.name, 0);
-    runInstance(program.baseArgs.concat(['--at', momentText(ms)])).catch(error => fail(error.message));
+    updatePlayState();
   }
 
   // The chapter on show: the scene the program runs, or the one a seek under way goes to.
@@ -435,9 +582,9 @@
     seekTo(chapterList.chapters[next].ms);
   }
 
-  // ---- The timeline ----
+  // ---- The controls ----
 
-  const timeline = {hideAt: 0, dragging: false, hovering: false, previewMs: null};
+  const controls = {hideAt: 0, dragging: false, hovering: false, previewMs: null, keyboard: false};
 
   function showMs() {
     if (status.seek && status.seek.arrivedAt === null)
@@ -445,13 +592,22 @@
     return program.module && program.module._kestle_show_ms ? program.module._kestle_show_ms() : 0;
   }
 
-  function showTimeline() {
-    timeline.hideAt = performance.now() + TIMELINE_SHOWN_MS;
-    elements.timeline.classList.add('shown');
+  function showControls() {
+    controls.hideAt = performance.now() + CONTROLS_SHOWN_MS;
+    elements.controls.classList.add('shown');
+    elements.picture.classList.remove('idle');
+  }
+
+  // The controls stay while paused, while in use (the pointer on them, a drag, the keys' list, a control
+  // reached by the keyboard) and while a seek goes on; otherwise they hide a while after the last move.
+  function controlsInUse() {
+    const seeking = status.seek && status.seek.arrivedAt === null;
+    const focused = elements.controls.contains(document.activeElement) && controls.keyboard;
+    return status.paused || status.state === 'ended' || controls.dragging || controls.hovering || seeking ||
+           !elements.help.hidden || focused;
   }
 
   function buildTimeline() {
-    elements.timeline.hidden = false;
     elements.track.setAttribute('aria-valuemin', '0');
     elements.track.setAttribute('aria-valuemax', String(Math.floor(chapterList.endMs / 1000)));
     chapterList.chapters.forEach((chapter, i) => {
@@ -487,121 +643,329 @@
     elements.tip.style.left = Math.min(Math.max(under.x - width / 2, 0), Math.max(box.width - width, 0)) + 'px';
   }
 
-  function updateTimeline() {
-    if (!chapterList)
-      return;
-    const ms = timeline.previewMs !== null ? timeline.previewMs : showMs();
-    elements.played.style.width = (100 * Math.min(ms / chapterList.endMs, 1)) + '%';
-    const text = clockText(ms) + ' / ' + clockText(chapterList.endMs);
-    if (elements.time.textContent !== text) {
-      elements.time.textContent = text;
-      elements.track.setAttribute('aria-valuenow', String(Math.floor(ms / 1000)));
-      elements.track.setAttribute('aria-valuetext', clockText(ms) + ' ' + chapterList.chapters[chapterAt(chapterList, ms)].name);
+  function updateControls() {
+    if (chapterList) {
+      const ms = controls.previewMs !== null ? controls.previewMs : showMs();
+      const share = (100 * Math.min(ms / chapterList.endMs, 1)) + '%';
+      elements.played.style.width = share;
+      elements.knob.style.left = share;
+      const text = clockText(ms) + ' / ' + clockText(chapterList.endMs);
+      if (elements.time.textContent !== text) {
+        elements.time.textContent = text;
+        elements.track.setAttribute('aria-valuenow', String(Math.floor(ms / 1000)));
+        elements.track.setAttribute('aria-valuetext',
+                                    clockText(ms) + ' ' + chapterList.chapters[chapterAt(chapterList, ms)].name);
+      }
     }
-    const seeking = status.seek && status.seek.arrivedAt === null;
-    if (!timeline.dragging && !timeline.hovering && !seeking && performance.now() > timeline.hideAt)
-      elements.timeline.classList.remove('shown');
+    if (controlsInUse())
+      showControls();
+    else if (performance.now() > controls.hideAt && elements.controls.classList.contains('shown')) {
+      elements.controls.classList.remove('shown');
+      elements.tip.hidden = true;
+      elements.picture.classList.add('idle');
+    }
   }
 
   function listenToTimeline() {
     const track = elements.track;
-    track.addEventListener('pointerenter', () => { timeline.hovering = true; showTimeline(); });
+    track.addEventListener('pointerenter', event => {
+      if (event.pointerType === 'mouse')
+        controls.hovering = true;
+    });
     track.addEventListener('pointerleave', () => {
-      timeline.hovering = false;
-      if (!timeline.dragging)
+      controls.hovering = false;
+      if (!controls.dragging)
         elements.tip.hidden = true;
     });
     track.addEventListener('pointerdown', event => {
       if (event.button !== 0)
         return;
-      timeline.dragging = true;
+      controls.dragging = true;
+      track.classList.add('dragging');
       track.setPointerCapture(event.pointerId);
       const under = momentUnder(event.clientX);
-      timeline.previewMs = under.ms;
+      controls.previewMs = under.ms;
       showTip(under);
       event.preventDefault();
     });
     track.addEventListener('pointermove', event => {
-      showTimeline();
+      showControls();
+      if (!controls.dragging && event.pointerType !== 'mouse')
+        return;
       const under = momentUnder(event.clientX);
-      if (timeline.dragging)
-        timeline.previewMs = under.ms;
+      if (controls.dragging)
+        controls.previewMs = under.ms;
       showTip(under);
     });
     const release = event => {
-      if (!timeline.dragging)
+      if (!controls.dragging)
         return;
-      timeline.dragging = false;
-      timeline.previewMs = null;
-      if (!timeline.hovering)
+      controls.dragging = false;
+      track.classList.remove('dragging');
+      controls.previewMs = null;
+      if (!controls.hovering)
         elements.tip.hidden = true;
       if (event.type === 'pointerup')
         seekTo(momentUnder(event.clientX).ms);
     };
     track.addEventListener('pointerup', release);
     track.addEventListener('pointercancel', release);
-    addEventListener('pointermove', showTimeline);
+    // The arrow keys on the timeline go back and on; Page Up and Down, Home go everywhere (below).
+    track.addEventListener('keydown', event => {
+      if (event.repeat || (event.key !== 'ArrowLeft' && event.key !== 'ArrowRight'))
+        return;
+      event.preventDefault();
+      seekTo(showMs() + (event.key === 'ArrowRight' ? ARROW_STEP_MS : -ARROW_STEP_MS));
+    });
   }
 
-  function listenForKeys(music) {
+  function openHelp(open) {
+    elements.help.hidden = !open;
+    elements.helpButton.setAttribute('aria-expanded', String(open));
+    if (open)
+      elements.helpClose.focus();
+    else if (elements.help.contains(document.activeElement) || document.activeElement === document.body)
+      elements.helpButton.focus();
+  }
+
+  // The picture: a click pauses and plays, a double click goes full screen (and undoes its first click's
+  // pause); a tap shows the controls, and once they are shown pauses and plays.
+  function listenToPicture() {
+    let pointerType = 'mouse';
+    let controlsWereShown = false;
+    elements.picture.addEventListener('pointerdown', event => {
+      pointerType = event.pointerType;
+      controlsWereShown = elements.controls.classList.contains('shown');
+    }, true);
+    elements.screen.addEventListener('click', event => {
+      controls.keyboard = false;
+      if (pointerType === 'mouse') {
+        if (event.detail <= 1)
+          togglePlay();
+      } else if (controlsWereShown) {
+        togglePlay();
+      }
+      showControls();
+    });
+    elements.screen.addEventListener('dblclick', () => {
+      if (pointerType !== 'mouse')
+        return;
+      toggleFullscreen();
+      togglePlay();
+    });
+    elements.controls.addEventListener('pointerenter', event => {
+      if (event.pointerType === 'mouse')
+        controls.hovering = true;
+    });
+    elements.controls.addEventListener('pointerleave', () => { controls.hovering = false; });
+    elements.controls.addEventListener('pointerdown', () => { controls.keyboard = false; showControls(); });
+    elements.controls.addEventListener('focusin', () => showControls());
+    addEventListener('pointermove', event => {
+      if (event.pointerType === 'mouse')
+        showControls();
+    });
+  }
+
+  function listenToButtons() {
+    elements.play.addEventListener('click', togglePlay);
+    elements.mute.addEventListener('click', toggleMute);
+    elements.volume.addEventListener('input', () => {
+      sound.volume = Number(elements.volume.value);
+      sound.muted = sound.volume === 0;
+      updateSound();
+    });
+    elements.fullscreen.addEventListener('click', toggleFullscreen);
+    elements.fullscreen.hidden = !document.fullscreenEnabled;
+    elements.helpButton.addEventListener('click', () => openHelp(elements.help.hidden));
+    elements.helpClose.addEventListener('click', () => openHelp(false));
+  }
+
+  // Keys anywhere on the page. A held key acts once: its repeats are ignored (a held Page Down would
+  // otherwise start a program instance on every repeat).
+  function listenForKeys() {
     addEventListener('keydown', event => {
-      const key = event.key.toLowerCase();
-      showTimeline();
-      if (key === 'p' && !status.paused) {
-        status.paused = true;
-        updateHold(music);
-      } else if (key === 'r' && status.paused) {
-        status.paused = false;
-        updateHold(music);
+      if (event.ctrlKey || event.metaKey || event.altKey)
+        return;
+      const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+      controls.keyboard = true;
+      showControls();
+      const seekKey = key === 'PageDown' || key === 'PageUp' || key === 'Home';
+      // Space and Enter press a button themselves.
+      if (key === ' ' && event.target instanceof HTMLButtonElement)
+        return;
+      if (seekKey || key === ' ')
+        event.preventDefault();
+      if (event.repeat)
+        return;
+      if (key === ' ') {
+        togglePlay();
+      } else if (key === 'p') {
+        setPaused(true);
+      } else if (key === 'r') {
+        setPaused(false);
       } else if (key === 'f') {
         toggleFullscreen();
-      } else if (key === 'pagedown' || key === 'pageup' || key === 'home') {
-        event.preventDefault();
-        if (key === 'home')
-          seekTo(0);
-        else
-          seekByChapter(key === 'pagedown' ? 1 : -1);
+      } else if (key === 'm') {
+        toggleMute();
+      } else if (key === '?') {
+        openHelp(elements.help.hidden);
+      } else if (key === 'Escape' && !elements.help.hidden) {
+        openHelp(false);
+      } else if (key === 'Home') {
+        seekTo(0);
+      } else if (seekKey) {
+        seekByChapter(key === 'PageDown' ? 1 : -1);
       }
     });
-    elements.screen.addEventListener('dblclick', toggleFullscreen);
     document.addEventListener('visibilitychange', () => {
       status.hidden = document.visibilityState === 'hidden';
-      updateHold(music);
+      updateHold();
     });
+  }
+
+  // ---- The system's media controls (media keys, the lock screen, the browser's media hub) ----
+
+  const mediaSession = {keepAlive: null};
+
+  // A browser shows its media controls for a page that plays through a media element: a silent one plays
+  // beside the audio worklet while the show plays.
+  function silentLoop() {
+    const rate = 8000;
+    const bytes = new Uint8Array(44 + rate);
+    const view = new DataView(bytes.buffer);
+    const text = (at, value) => { for (let i = 0; i < value.length; ++i) bytes[at + i] = value.charCodeAt(i); };
+    text(0, 'RIFF'); view.setUint32(4, 36 + rate, true); text(8, 'WAVEfmt ');
+    view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, 1, true);
+    view.setUint32(24, rate, true); view.setUint32(28, rate, true); view.setUint16(32, 1, true);
+    view.setUint16(34, 8, true); text(36, 'data'); view.setUint32(40, rate, true);
+    bytes.fill(128, 44);
+    const audio = new Audio(URL.createObjectURL(new Blob([bytes], {type: 'audio/wav'})));
+    audio.loop = true;
+    return audio;
+  }
+
+  function startMediaSession() {
+    if (!('mediaSession' in navigator))
+      return;
+    const session = navigator.mediaSession;
+    session.metadata = new MediaMetadata({
+      title: TITLE,
+      artwork: [{src: 'icons/product.png', sizes: '485x360', type: 'image/png'},
+                {src: 'icons/icon-512.png', sizes: '512x512', type: 'image/png'}],
+    });
+    const actions = {
+      play: () => (status.state === 'ended' ? seekTo(0) : setPaused(false)),
+      pause: () => setPaused(true),
+      nexttrack: () => seekByChapter(1),
+      previoustrack: () => seekByChapter(-1),
+      seekto: details => seekTo(details.seekTime * 1000),
+    };
+    for (const [action, handler] of Object.entries(actions)) {
+      try {
+        session.setActionHandler(action, handler);
+      } catch (error) {
+        // An action this browser does not know.
+      }
+    }
+    mediaSession.keepAlive = silentLoop();
+    mediaSession.keepAlive.play().catch(() => {});
+  }
+
+  function updateMediaSession() {
+    if (!('mediaSession' in navigator) || !chapterList)
+      return;
+    const session = navigator.mediaSession;
+    session.playbackState = status.paused || status.state === 'ended' ? 'paused' : 'playing';
+    // The system moves the position on by itself while the state is "playing".
+    if (session.setPositionState) {
+      try {
+        session.setPositionState({duration: chapterList.endMs / 1000, playbackRate: 1,
+                                  position: Math.min(showMs(), chapterList.endMs) / 1000});
+      } catch (error) {
+        // A browser that takes no position.
+      }
+    }
+  }
+
+  // ---- An installable page that plays offline ----
+  // The service worker keeps the whole bundle of one version. A new version is taken only before the
+  // show starts: the page then reloads whole from it, so that nothing of two versions ever plays together.
+
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext)
+      return;
+    navigator.serviceWorker.register('kestle-sw.js').then(registration => {
+      const takeOver = worker => {
+        if (status.state !== 'start' || !navigator.serviceWorker.controller)
+          return;
+        status.state = 'updating';
+        elements.start.disabled = true;
+        worker.addEventListener('statechange', () => { if (worker.state === 'activated') location.reload(); });
+        worker.postMessage('take-over');
+      };
+      const offer = worker => {
+        if (!worker)
+          return;
+        if (worker.state === 'installed')
+          takeOver(worker);
+        else
+          worker.addEventListener('statechange', () => { if (worker.state === 'installed') takeOver(worker); });
+      };
+      offer(registration.waiting || registration.installing);
+      registration.addEventListener('updatefound', () => offer(registration.installing));
+      // Browsers look for a new version on each visit by themselves, but may leave it for a while.
+      registration.update().catch(() => {});
+    }).catch(() => {});
+  }
+
+  // ---- Starting ----
+
+  // The arguments of the program's main: the viewer's choices on the start screen.
+  function chosenArgs() {
+    return elements.gentle.checked ? ['--gentle'] : [];
   }
 
   function startProgram(music, files, compiled) {
-    const part = Number(options.get('part'));
-    const args = [];
-    if (options.has('mute'))
-      args.push('--mute');
     program.music = music;
     program.files = files;
     program.compiled = compiled;
-    program.baseArgs = args.slice();
+    program.baseArgs = chosenArgs();
     chapterList = parseChapters(new Map(files).get(CHAPTER_FILE));
+    const args = program.baseArgs.slice();
     const startMs = chapterList ? parseMoment(options.get('t')) : null;
+    const part = Number(options.get('part'));
+    // A part starts where the whole show has it, so that the timeline reads the show's time.
+    const partMs = chapterList && part >= 1 && part <= 4 ? chapterList.partStarts.get(part) : undefined;
     if (startMs !== null && startMs > 0) {
-      noteMomentInAddress(Math.min(startMs, chapterList.endMs - 1));
-      status.seek = {targetMs: Math.min(startMs, chapterList.endMs - 1), askedAt: performance.now(), arrivedAt: null,
-                     elapsedMs: null, position: null};
+      status.seek = newSeek(Math.min(startMs, chapterList.endMs - 1), false);
       args.push('--at', momentText(status.seek.targetMs));
-    } else if (part >= 1 && part <= 4) {
+    } else if (partMs > 0) {
+      status.seek = newSeek(partMs, true);
+      args.push('--at', momentText(partMs));
+    } else if (part >= 2 && part <= 4) {
       args.push('--part', String(part));
     }
 
     status.state = 'running';
-    elements.start.hidden = true;
+    elements.startScreen.hidden = true;
     elements.player.hidden = false;
     if (chapterList) {
       buildTimeline();
       listenToTimeline();
+    } else {
+      elements.track.hidden = true;
     }
+    updateSound();
+    updatePlayState();
     fitCanvas();
     addEventListener('resize', fitCanvas);
     document.addEventListener('fullscreenchange', fitCanvas);
-    listenForKeys(music);
+    listenToPicture();
+    listenToButtons();
+    listenForKeys();
+    startMediaSession();
     presentFrames();
+    showControls();
     return runInstance(args);
   }
 
@@ -612,15 +976,22 @@
     showMs: () => (program.module ? showMs() : 0),
     busyMs: () => (program.module ? program.module._kestle_show_busy_ms() : 0),
     position: () => (program.music ? program.music.heard() : -1),
+    audioMs: () => (program.music ? 1000 * heardFrame(program.music.context) / program.music.context.sampleRate : -1),
     chapters: () => chapterList,
     seek: ms => seekTo(ms),
+    chosenArgs,
   };
 
+  keepOffline();
   const missing = missingFeature();
   if (missing) {
     fail(missing);
     return;
   }
+  // Gentle mode is on from the start for a viewer whose system asks for less motion.
+  elements.gentle.checked = matchMedia('(prefers-reduced-motion: reduce)').matches;
+  if (matchMedia('(pointer: coarse)').matches)
+    elements.prompt.textContent = 'Tap to start';
   const data = Promise.all(DATA_FILES.map(download));
   data.catch(error => fail(error.message));
 
@@ -629,7 +1000,7 @@
       return;
     status.state = 'loading';
     elements.start.disabled = true;
-    document.getElementById('prompt').textContent = 'Loading\u2026';
+    elements.prompt.textContent = 'Loading\u2026';
     Promise.all([startMusic(), data, compileProgram(), loadProgramScript()])
       .then(([music, files, compiled]) => startProgram(music, files, compiled))
       .catch(error => fail(error.message));

@@ -35,11 +35,30 @@ async function waitFor(what, test, limitMs, stepMs = 100) {
   }
 }
 
+function serverAnswers(port) {
+  return new Promise(resolve => {
+    const socket = net.connect(port, '127.0.0.1', () => { socket.end(); resolve(true); });
+    socket.on('error', () => resolve(false));
+  });
+}
+
 // Serves `root` on 127.0.0.1 and starts Chromium headless with fake audio output; `close` ends both.
+// `stopServer` takes the site off the network (the browser stays), `serve` puts a folder on at the same
+// address (the same origin, as a host's new version of the site).
 async function openBrowser(root) {
   const httpPort = await freePort();
-  const server = spawn('python3', ['-m', 'http.server', String(httpPort), '--bind', '127.0.0.1'],
-                       {cwd: root, stdio: 'ignore'});
+  const startServer = folder => spawn('python3', ['-m', 'http.server', String(httpPort), '--bind', '127.0.0.1'],
+                                      {cwd: folder, stdio: 'ignore'});
+  let server = startServer(root);
+  const stopServer = async () => {
+    const exited = new Promise(resolve => server.once('exit', resolve));
+    server.kill('SIGKILL');
+    await exited;
+  };
+  const serve = async folder => {
+    server = startServer(folder);
+    await waitFor('the web server', () => serverAnswers(httpPort), 30000);
+  };
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kestle-chromium-'));
   const debugPort = await freePort();
   const chromium = spawn(process.env.CHROMIUM || 'chromium', [
@@ -64,12 +83,9 @@ async function openBrowser(root) {
     }
   };
   try {
-    await waitFor('the web server', () => new Promise(resolve => {
-      const socket = net.connect(httpPort, '127.0.0.1', () => { socket.end(); resolve(true); });
-      socket.on('error', () => resolve(false));
-    }), 30000);
+    await waitFor('the web server', () => serverAnswers(httpPort), 30000);
     const client = await waitFor('Chromium', () => CDP({port: debugPort}).catch(() => null), 60000, 250);
-    return {client, url: 'http://127.0.0.1:' + httpPort + '/', close: () => close(client)};
+    return {client, url: 'http://127.0.0.1:' + httpPort + '/', close: () => close(client), stopServer, serve};
   } catch (error) {
     await close(null);
     throw error;
@@ -124,27 +140,54 @@ async function moveMouse(client, selector, across, down) {
 }
 
 // Keys of one letter, or named keys without text (Page Down: 'PageDown').
-const KEY_CODES = {PageDown: 34, PageUp: 33, Home: 36};
+const KEY_CODES = {PageDown: 34, PageUp: 33, Home: 36, Tab: 9, Enter: 13, Escape: 27, ArrowLeft: 37, ArrowRight: 39,
+                   ' ': 32, '?': 191};
+const KEY_NAMES = {' ': 'Space', '?': 'Slash', Enter: 'Enter'};
 
-async function pressKey(client, key) {
-  if (KEY_CODES[key]) {
-    const code = key;
-    const windowsVirtualKeyCode = KEY_CODES[key];
-    await client.Input.dispatchKeyEvent({type: 'rawKeyDown', key, code, windowsVirtualKeyCode});
-    await client.Input.dispatchKeyEvent({type: 'keyUp', key, code, windowsVirtualKeyCode});
-    return;
-  }
-  const code = 'Key' + key.toUpperCase();
-  await client.Input.dispatchKeyEvent({type: 'keyDown', key, code, text: key});
-  await client.Input.dispatchKeyEvent({type: 'keyUp', key, code});
+// A key pressed and let go; `repeats` more key-down events of a held key before it is let go.
+async function pressKey(client, key, repeats = 0) {
+  const windowsVirtualKeyCode = KEY_CODES[key] || key.toUpperCase().charCodeAt(0);
+  const code = KEY_NAMES[key] || (key.length === 1 ? 'Key' + key.toUpperCase() : key);
+  const text = key.length === 1 ? key : key === 'Enter' ? '\r' : undefined;
+  const down = {type: text ? 'keyDown' : 'rawKeyDown', key, code, windowsVirtualKeyCode, text};
+  await client.Input.dispatchKeyEvent(down);
+  for (let i = 0; i < repeats; ++i)
+    await client.Input.dispatchKeyEvent({...down, autoRepeat: true});
+  await client.Input.dispatchKeyEvent({type: 'keyUp', key, code, windowsVirtualKeyCode});
 }
 
-// Opens the page with its query, clicks the start screen and waits until the show runs.
-async function startShow(client, url) {
+// A finger's tap at a point of the page, and a drag along points (touch emulation on).
+async function tapAt(client, x, y) {
+  await client.Input.dispatchTouchEvent({type: 'touchStart', touchPoints: [{x, y}]});
+  await client.Input.dispatchTouchEvent({type: 'touchEnd', touchPoints: []});
+}
+
+async function dragThrough(client, points) {
+  await client.Input.dispatchTouchEvent({type: 'touchStart', touchPoints: [points[0]]});
+  for (const point of points.slice(1)) {
+    await sleep(30);
+    await client.Input.dispatchTouchEvent({type: 'touchMove', touchPoints: [point]});
+  }
+  await client.Input.dispatchTouchEvent({type: 'touchEnd', touchPoints: []});
+}
+
+// The centre of an element, or the point at shares of its width and height.
+function pointOf(client, selector, across = 0.5, down = 0.5) {
+  return evaluate(client, `(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return {x: r.x + r.width * ${across}, y: r.y + r.height * ${down}}; })()`);
+}
+
+async function tap(client, selector, across, down) {
+  const point = await pointOf(client, selector, across, down);
+  await tapAt(client, point.x, point.y);
+}
+
+// Opens the page with its query, clicks (or taps) the start screen and waits until the show runs.
+async function startShow(client, url, byTouch = false) {
   await client.Page.navigate({url});
   await waitFor('the start screen', () => evaluate(client,
     `document.readyState === 'complete' && document.getElementById('product').complete`), 60000);
-  await click(client, '#start');
+  await (byTouch ? tap(client, '#start') : click(client, '#start'));
   await waitFor('the show to run', () => evaluate(client, `kestle.status.state === 'running' && kestle.showMs() > 0`), 60000);
 }
 
@@ -154,4 +197,5 @@ async function saveCanvas(client, file) {
   fs.writeFileSync(file, Buffer.from(url.split(',')[1], 'base64'));
 }
 
-module.exports = {sleep, waitFor, openBrowser, watchErrors, evaluate, click, clickAt, moveMouse, pressKey, startShow, saveCanvas};
+module.exports = {sleep, waitFor, openBrowser, watchErrors, evaluate, click, clickAt, moveMouse, pressKey, startShow, saveCanvas,
+                  tap, tapAt, dragThrough, pointOf};

@@ -1,8 +1,11 @@
 // The show in headless Chromium: the start screen, the opening beside the recorder's frames, the song
 // position against the audio clock, P and R, seeking (a click on the timeline, Page Down, and an address
-// with ?t=) beside the pictures a whole show has at the moments gone to, and no console errors throughout.
+// with ?t=) beside the pictures a whole show has at the moments gone to, and no console errors throughout;
+// then the player (tests/web/player_checks.js): its controls by mouse, keyboard and touch on a desktop
+// and a phone, the system's media controls, the gentle mode switch, and the page played offline.
 //
 // usage: node browser_test.js SITE RECORDER DATA REFERENCE
+//   With KESTLE_SCREENSHOTS=DIR set, pictures of the controls at desktop and phone sizes go into DIR.
 //   SITE: the built page with its data (platform_web/build.sh); RECORDER: kestle-record; DATA: the
 //   forged data the recorder plays; REFERENCE: the whole windowed show's recording with the pictures and
 //   song positions at chosen moments and at each chapter's start (kestle-record --chapters --moments).
@@ -12,6 +15,7 @@ const {execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const {sleep, waitFor, openBrowser, watchErrors, evaluate, pressKey, startShow, moveMouse, clickAt} = require('./browser');
+const player = require('./player_checks');
 
 const [site, recorder, data, referenceFolder] = process.argv.slice(2);
 // The opening recorded at the canvas's own rate: the moments the browser captures fall between its frames.
@@ -35,8 +39,6 @@ const ADDRESS_MOMENT = '5:30';
 const ADDRESS_MOMENT_MS = 330000;
 // How long the seeks may take here at most (a sanitizer build's machine, busy with other tests).
 const SEEK_LIMIT_MS = 60000;
-// The timeline hides this long after the pointer last moved (the page's 2.5 s, and some).
-const TIMELINE_HIDES_MS = 3500;
 
 const results = [];
 function check(name, passed, detail) {
@@ -143,7 +145,7 @@ async function seeking(client, url, references, songRows) {
   const markAt = await evaluate(client, `(() => { const box = document.getElementById('track').getBoundingClientRect();
     return {x: box.left + box.width * ${clicked.ms} / kestle.chapters().endMs, y: box.top + box.height / 2}; })()`);
   await client.Input.dispatchMouseEvent({type: 'mouseMoved', x: markAt.x, y: markAt.y});
-  const shown = await evaluate(client, `({timeline: document.getElementById('timeline').classList.contains('shown'),
+  const shown = await evaluate(client, `({timeline: document.getElementById('controls').classList.contains('shown'),
     tip: document.getElementById('tip').hidden ? '' : document.getElementById('tip').textContent})`);
   check('the timeline shows with the pointer and names the chapter under it',
         shown.timeline && shown.tip.endsWith(CLICKED_CHAPTER), JSON.stringify(shown));
@@ -154,10 +156,6 @@ async function seeking(client, url, references, songRows) {
   check('the address carries the moment of the click', new URLSearchParams(byClick.address).get('t') ===
         momentText(clicked.ms), byClick.address);
 
-  await client.Input.dispatchMouseEvent({type: 'mouseMoved', x: 5, y: 5});
-  await sleep(TIMELINE_HIDES_MS);
-  check('the timeline hides while the show plays',
-        !(await evaluate(client, `document.getElementById('timeline').classList.contains('shown')`)));
 
   // The address's moment after the click to start; then Page Down to the next chapter.
   await startShow(client, url + '?t=' + ADDRESS_MOMENT);
@@ -182,6 +180,9 @@ async function seeking(client, url, references, songRows) {
   await sleep(1000);
   const after = await evaluate(client, `({frames: kestle.frames(), state: kestle.status.state})`);
   check('the show plays on after the seeks', after.frames > 0 && after.state === 'running', JSON.stringify(after));
+
+  await player.mediaSession(client, check, chapters);
+  await player.keysAndBursts(client, check, chapters);
 }
 
 function momentText(ms) {
@@ -197,7 +198,7 @@ async function badStates(client, url) {
     await client.Page.navigate({url});
     return waitFor('the page\'s message', () => evaluate(client,
       `(() => { const message = document.getElementById('message'), start = document.getElementById('start');
-         return message && start && !message.hidden && start.hidden && message.textContent; })()`), 30000);
+         return message && start && !message.hidden && start.offsetParent === null && message.textContent; })()`), 30000);
   };
   const withoutFeature = async (feature, pattern) => {
     const {identifier} = await client.Page.addScriptToEvaluateOnNewDocument({source: `delete window.${feature};`});
@@ -236,6 +237,10 @@ async function main() {
     const requested = [];
     client.Network.requestWillBeSent(({request}) => requested.push(request.url));
     await client.Network.enable();
+    // The service worker's copy is checked at the end; until then the page downloads as on a first visit.
+    await client.Network.setBypassServiceWorker({bypass: true});
+    await player.watchMediaSession(client);
+    const screenshots = process.env.KESTLE_SCREENSHOTS;
 
     // The start screen: the product picture and its line.
     try {
@@ -317,14 +322,29 @@ async function main() {
     const shown = await capture(client);
     check('a hidden page holds the show', hidden.frames === stillHidden.frames && hiddenAudio === 'suspended' &&
           shown.frames > stillHidden.frames, 'frames ' + hidden.frames + ', ' + stillHidden.frames + ', then ' + shown.frames);
+    await player.pauseInStep(client, check);
+    await player.mouseControls(client, check);
+    await player.keyboardControls(client, check);
 
     await seeking(client, browser.url, references, songRows);
+    if (screenshots) {
+      await sleep(2500);
+      await moveMouse(client, '#screen', 0.5, 0.4);
+      await pressKey(client, 'p');
+      await moveMouse(client, '#track', 0.62, 0.5);
+      await player.screenshot(client, path.join(screenshots, 'page-controls-desktop.png'));
+      await pressKey(client, 'r');
+    }
+    const chapters = await evaluate(client, `kestle.chapters().chapters`);
+    await player.phone(client, check, browser.url, chapters, screenshots);
+    await player.gentleSwitch(client, check, browser.url);
 
     check('no console errors', errors.length === 0, errors.join('; '));
     const elsewhere = requested.filter(url => !url.startsWith(browser.url) && !/^(data|blob):/.test(url));
     check('nothing is fetched from another host', requested.length > 0 && elsewhere.length === 0,
           requested.length + ' requests' + (elsewhere.length ? ', elsewhere: ' + elsewhere.join(' ') : ''));
     await badStates(client, browser.url);
+    await player.offline(client, check, browser, site);
   } finally {
     await browser.close();
   }

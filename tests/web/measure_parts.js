@@ -21,7 +21,9 @@ const PICTURES = 3;
 
 async function measurePart(client, url, part, length) {
   await startShow(client, url + '?part=' + part);
-  await waitFor('the part to settle', () => evaluate(client, `kestle.showMs() >= ${SETTLE_MS}`), 60000, 50);
+  // The timeline reads the show's time: the part begins where the whole show has it.
+  const begins = await evaluate(client, `kestle.chapters().partStarts.get(${part}) || 0`);
+  await waitFor('the part to settle', () => evaluate(client, `kestle.showMs() >= ${begins + SETTLE_MS}`), 60000, 50);
   const read = () => evaluate(client, `({ms: kestle.showMs(), frames: kestle.frames(), busy: kestle.busyMs()})`);
   const seconds = [];
   let previous = await read();

@@ -21,10 +21,17 @@ grep -q "^$name/recorded" "$work/contents" && fail "the browser test's recording
 tar -xzf "$bundle" -C "$work"
 for file in index.html kestle.js kestle.wasm kestle-page.js kestle-music.worklet.js libopenmpt.worklet.js \
             kestle.css HOSTING.md data/SYSTEM.VFN data/kestle.003 data/ZT-KEL.S3M data/chapters-windowed.csv \
-            data/song-rows.csv licences/libopenmpt-LICENSE.txt; do
+            data/song-rows.csv licences/libopenmpt-LICENSE.txt kestle-sw.js kestle.webmanifest icons/icon-192.png \
+            icons/icon-512.png icons/product.png; do
   [[ -f "$work/$name/$file" ]] || fail "the bundle holds $file"
 done
 grep -q "application/wasm" "$work/$name/HOSTING.md" || fail "HOSTING.md names the MIME type of .wasm"
 grep -q "Version $version" "$work/$name/index.html" || fail "the page names version $version"
+# The service worker keeps every file of the site but itself and HOSTING.md, under a digest of their contents.
+kept=$(grep -o "^const FILES = \[.*\];" "$work/$name/kestle-sw.js" | grep -o "'[^']*'" | tr -d "'" | LC_ALL=C sort)
+present=$(cd "$work/$name" && find . -type f ! -name kestle-sw.js ! -name HOSTING.md | sed 's|^\./||' | LC_ALL=C sort)
+[[ "$kept" == "$(LC_ALL=C sort <<< "$present")" ]] || fail "the service worker keeps every file of the site: $(diff <(echo "$kept") <(echo "$present") | head -5)"
+grep -Eq "^const BUNDLE = '[0-9a-f]{16}';" "$work/$name/kestle-sw.js" || fail "the service worker names its bundle by a digest"
+grep -q "application/manifest+json" "$work/$name/HOSTING.md" || fail "HOSTING.md names the MIME type of the manifest"
 echo "PASS the bundle unpacks into the site with HOSTING.md"
 echo "1 passed, 0 failed"
