@@ -13,6 +13,8 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -125,30 +127,14 @@ bool connect_locked()
                        [] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(server.context)); });
 }
 
-void on_done(pa_stream*, int, void* done)
+// PULSE_LATENCY_MSEC, a user's way to set the server's buffer: taken as the buffer's length here, and
+// taken away before libpulse reads it, since libpulse would also turn prebuffering back on. 0: none.
+uint32_t latency_asked_ms()
 {
-    *static_cast<bool*>(done) = true;
-    pa_threaded_mainloop_signal(server.loop, 0);
-}
-
-// PULSE_LATENCY_MSEC, a user's way to set the server's buffer, also turns prebuffering back on: keep the
-// length it asks for, without it.
-bool prebuffering_off_locked()
-{
-    const pa_buffer_attr* given = pa_stream_get_buffer_attr(server.stream);
-    if (given == nullptr)
-        return false;
-    if (given->prebuf == 0)
-        return true;
-    pa_buffer_attr attributes = *given;
-    attributes.prebuf = 0;
-    bool done = false;
-    pa_operation* operation = pa_stream_set_buffer_attr(server.stream, &attributes, on_done, &done);
-    if (operation == nullptr)
-        return false;
-    const bool set = wait_locked([&] { return done; }, [] { return false; });
-    pa_operation_unref(operation);
-    return set;
+    const char* text = std::getenv("PULSE_LATENCY_MSEC");
+    const long ms = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+    unsetenv("PULSE_LATENCY_MSEC");
+    return ms > 0 && ms < 10'000 ? static_cast<uint32_t>(ms) : 0;
 }
 
 bool open_stream_locked()
@@ -166,21 +152,29 @@ bool open_stream_locked()
     const uint32_t buffer_bytes = static_cast<uint32_t>(format.buffer_frames * frame_bytes(format));
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
-    // The whole way to the speaker: four of the show's buffers (93 ms at 44.1 kHz). The show reads the
-    // song position ahead by its picture's way to the screen (20-60 ms), which it can only know as far
-    // as the music is rendered: the server's buffer keeps that much rendered ahead at its lowest.
-    attributes.tlength = 4 * buffer_bytes;
-    attributes.prebuf = 0;                  // never stops on an underrun (see above)
+    // The whole way to the speaker: four of the show's buffers (93 ms at 44.1 kHz), or longer when the
+    // user asks. The show reads the song position ahead by its picture's way to the screen (20-60 ms),
+    // which it can only know as far as the music is rendered: the server's buffer keeps that much
+    // rendered ahead at its lowest.
+    const uint32_t asked_bytes = static_cast<uint32_t>(pa_usec_to_bytes(latency_asked_ms() * PA_USEC_PER_MSEC, &spec));
+    attributes.tlength = std::max(4 * buffer_bytes, asked_bytes);
+    attributes.prebuf = 0;  // never stops on an underrun (see above)
+    // Requests of one buffer: the server's buffer stays nearly full and plays through a stall of the
+    // program as long as it holds.
     attributes.minreq = buffer_bytes;
     attributes.fragsize = static_cast<uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
                                                       PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_playback(server.stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
         return false;
-    if (!wait_locked([] { return pa_stream_get_state(server.stream) == PA_STREAM_READY; },
-                     [] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(server.stream)); }))
-        return false;
-    return prebuffering_off_locked();
+    const bool ready = wait_locked([] { return pa_stream_get_state(server.stream) == PA_STREAM_READY; },
+                                   [] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(server.stream)); });
+    if (ready && std::getenv("KESTLE_AUDIO_DEBUG") != nullptr) {
+        const pa_buffer_attr* given = pa_stream_get_buffer_attr(server.stream);
+        std::fprintf(stderr, "server buffer: %u bytes, prebuffer %u, requests of %u\n", given->tlength, given->prebuf,
+                     given->minreq);
+    }
+    return ready;
 }
 
 void release_locked()

@@ -8,8 +8,8 @@
 // - The sound: half a second of captured sound around the same wall time is found in the recorder's
 //   music by correlation; its show time places the sound.
 // Picture minus sound is positive when the picture runs ahead (a cue seen before its beat is heard).
-// The sound placed every quarter second also shows music cut (its show time jumps on) and repeated
-// (it goes back).
+// The sound placed every quarter second also shows music cut (its show time jumps on) and music
+// repeated or held back (it falls behind: heard again, or after a gap of silence).
 //
 // All inputs are raw files that scripts/bench-av.sh makes with ffmpeg: pictures 320 x 200 RGB, sound mono
 // 16-bit at 11,025 Hz.
