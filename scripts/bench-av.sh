@@ -176,7 +176,7 @@ start_display
 for spec in "${cases[@]}"; do run_case "$spec"; done
 
 {
-  echo "| program | output latency | load | event | pictures placed | picture − sound median (ms) | 5th … 95th percentile (ms) | worst ½–3½ s after a seek/stall/resume (ms) | music cut (ms) | music repeated or held back (ms) |"
+  echo "| program | output latency | load | event | pictures placed | picture − sound median (ms) | 5th … 95th percentile (ms) | worst from ½ s after a seek, stall or resume (ms) | music cut (ms) | music repeated or held back (ms) |"
   echo "|---|---|---|---|---|---|---|---|---|---|"
   while read -r spec rest; do
     IFS=: read -r program latency load event <<< "$spec"

@@ -404,12 +404,17 @@ int main(int argc, char** argv)
     std::printf("events %zu median_ms %.1f p5_ms %.1f p95_ms %.1f cut_ms %.0f repeated_ms %.0f", events.size(),
                 percentile(differences, 0.5), percentile(differences, 0.05), percentile(differences, 0.95), jumps.cut_ms,
                 jumps.repeated_ms);
-    // After each mark (a stall, a seek): the worst difference from half a second on, for three seconds.
+    // After each mark (a stall, a seek): the worst difference from half a second on, for three seconds
+    // or until the next mark.
     double recovery_worst = 0;
-    for (double mark : o.marks)
+    std::vector<double> marks = o.marks;
+    std::sort(marks.begin(), marks.end());
+    for (size_t m = 0; m < marks.size(); ++m) {
+        const double end = m + 1 < marks.size() ? std::min(marks[m] + 3.5, marks[m + 1]) : marks[m] + 3.5;
         for (const PictureEvent& e : events)
-            if (e.wall >= mark + 0.5 && e.wall <= mark + 3.5)
+            if (e.wall >= marks[m] + 0.5 && e.wall <= end)
                 recovery_worst = std::max(recovery_worst, std::abs(e.difference_ms));
+    }
     if (!o.marks.empty())
         std::printf(" worst_after_marks_ms %.1f", recovery_worst);
     std::printf("\n");
