@@ -541,6 +541,22 @@ TEST(MusicDrivers, AnOutputSlowerThanTheClockDoesNotMakeTheMusicLate)
     AMPFREEMODULE(module);
 }
 
+// The slow song on a stand-in device, for one test: closed and freed at the end.
+struct StandInDevice {
+    TinyTempDir dir;
+    MusicModule* module;
+    std::vector<int16_t> buffer;
+    explicit StandInDevice(int buffer_frames)
+        : module(play_slow_song_on_a_stand_in_device(dir, buffer_frames)), buffer(static_cast<size_t>(buffer_frames) * 2)
+    {
+    }
+    ~StandInDevice()
+    {
+        CLOSEDSMI();
+        AMPFREEMODULE(module);
+    }
+};
+
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 SteadyTime after_seconds(SteadyTime start, double seconds)
@@ -590,20 +606,16 @@ TEST(MusicDrivers, TheHeardPositionCountsTheServersQueueAndFollowsItsCrystal)
     const Case cases[] = {{20, 1.0}, {100, 1.0}, {300, 1.0}, {200, 1.001}, {200, 0.999}, {20, 1.001}, {300, 0.999}};
     for (const Case& c : cases) {
         SCOPED_TRACE("latency " + std::to_string(c.latency_ms) + " ms, crystal " + std::to_string(c.crystal));
-        TinyTempDir dir;
-        MusicModule* module = play_slow_song_on_a_stand_in_device(dir, 1024);
-        ASSERT_NE(module, nullptr);
-        std::vector<int16_t> buffer(1024 * 2);
+        StandInDevice device(1024);
+        ASSERT_NE(device.module, nullptr);
         ServerModel server{c.latency_ms, c.crystal};
         double worst_ms = 0;
         for (double seconds = 1; seconds <= 30; seconds += 0.37) {
-            server.run_until(seconds, buffer);
+            server.run_until(seconds, device.buffer);
             const double heard = static_cast<double>(heard_music_frame(after_seconds(server.start, seconds)));
             worst_ms = std::max(worst_ms, std::abs(heard - server.heard_at(seconds)) / 44.1);
         }
         EXPECT_LT(worst_ms, 3.0);
-        CLOSEDSMI();
-        AMPFREEMODULE(module);
     }
 }
 
@@ -619,10 +631,8 @@ TEST(MusicDrivers, OnlyAnOutputWithoutAClockOfItsOwnIsHeldToTheClock)
     for (const Case& c : {Case{OutputClock::none, true}, Case{OutputClock::own_crystal, false},
                           Case{OutputClock::reports_queue, false}}) {
         SCOPED_TRACE(static_cast<int>(c.clock));
-        TinyTempDir dir;
-        MusicModule* module = play_slow_song_on_a_stand_in_device(dir, 1024);
-        ASSERT_NE(module, nullptr);
-        std::vector<int16_t> buffer(1024 * 2);
+        StandInDevice device(1024);
+        ASSERT_NE(device.module, nullptr);
         const SteadyTime start = std::chrono::steady_clock::now();
         // A request every 30 ms for buffers of 23.2 ms, for 3 s, then a stall of 400 ms.
         for (int i = 0; i < 100; ++i) {
@@ -630,15 +640,13 @@ TEST(MusicDrivers, OnlyAnOutputWithoutAClockOfItsOwnIsHeldToTheClock)
             request.clock = c.clock;
             request.queued_frames = c.clock == OutputClock::reports_queue ? 2048 : QUEUE_UNKNOWN;
             request.asked_at = start + std::chrono::milliseconds(30 * i + (i >= 90 ? 400 : 0));
-            fill_output(buffer.data(), 1024, request);
+            fill_output(device.buffer.data(), 1024, request);
         }
         const uint64_t rendered = heard_music_frame(start + std::chrono::hours(1));  // all that was rendered
         if (c.skips)
             EXPECT_GT(rendered, 100u * 1024 + 44100 / 2);  // some 3 s of the clock's, not 2.3 s of requests
         else
             EXPECT_EQ(rendered, 100u * 1024);
-        CLOSEDSMI();
-        AMPFREEMODULE(module);
     }
 }
 
@@ -647,19 +655,15 @@ TEST(MusicDrivers, OnlyAnOutputWithoutAClockOfItsOwnIsHeldToTheClock)
 // is seen when it is drawn, and the recorder's positions stay as they were.
 TEST(MusicDrivers, PollsLookAheadByThePicturesWayToTheScreen)
 {
-    TinyTempDir dir;
-    MusicModule* module = play_slow_song_on_a_stand_in_device(dir, 1024);  // rows of 300 ms
-    ASSERT_NE(module, nullptr);
-    std::vector<int16_t> buffer(1024 * 2);
+    StandInDevice device(1024);  // rows of 300 ms
+    ASSERT_NE(device.module, nullptr);
     // 9.85 s into the song now: row 32 is heard, row 33 comes in 50 ms. (A poll can look no further
     // ahead than the server holds: what lies beyond is not yet rendered.)
     ServerModel server{200, 1.0, std::chrono::steady_clock::now() - std::chrono::milliseconds(9850)};
-    server.run_until(9.85, buffer);
+    server.run_until(9.85, device.buffer);
     EXPECT_EQ(heard_music_position().row, 32);
     note_picture_delay(std::chrono::milliseconds(100));
     EXPECT_EQ(heard_music_position().row, 33);
-    CLOSEDSMI();
-    AMPFREEMODULE(module);
 }
 
 TEST_F(VirtualMusic, APicturesWayToTheScreenMovesNothingUnderTheVirtualClock)
