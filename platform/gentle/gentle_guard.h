@@ -1,0 +1,50 @@
+// The gentle presentation (--gentle, "Reduce flashing"): a guard between the finished picture (the screen
+// through the palette on show) and the viewer that limits how fast large areas may change brightness, so
+// that the show's flashes reach the viewer as soft pulses. The show itself (its timing, cues and music)
+// never knows: only what is presented changes.
+//
+// Each step compares the new picture with the one last presented, through windows of 100 x 60 pixels
+// (a little under a third of the screen each way) laid every 20 pixels:
+// - a pixel has changed a lot when its relative luminance moved by 0.1 or more, or its red excess by more
+//   than 20 where one side is saturated red (the flash analyser's measures);
+// - when, in some window, those that went one way outnumber those that went the other by 15 % of the
+//   window, a large area is flashing: the presented picture then follows the new one only gradually,
+//   pixel by pixel. A picture sliding across, a small bright object and a slow fade (a little per step)
+//   change no window that way and pass untouched, byte for byte.
+// - The first such change after a calm second is one pulse: the picture moves towards that change's
+//   picture for a moment (a one-frame flash becomes a short glow instead of vanishing), then follows the
+//   show slowly. Further changes within the second are followed slowly only, so that a window swings
+//   at most about once a second. Once the presented picture is close to the show's again (no window
+//   with 15 % of its pixels 0.03 apart), it is the show's picture again.
+#pragma once
+
+#include "platform/show_constants.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct GentleGuard {
+    bool started = false;
+    bool settled = true;      // the last picture passed untouched
+    bool red = false;         // softening a change of red (since the guard last settled)
+    double since_pulse_ms = 0;  // since the last pulse began
+    double pulse_left_ms = 0;
+    std::vector<uint32_t> pulse;       // the picture a pulse moves towards (0xAARRGGBB)
+    std::vector<float> shown;          // the presented picture in linear light, 3 components a pixel, 0..1
+    std::vector<uint32_t> shown_argb;  // the same, as presented
+};
+
+// Puts the guard over the picture about to be presented: `picture` (320 x 200, 0xAARRGGBB) is the
+// show's picture on entry and what to present on exit. elapsed_ms: since the guard's previous picture.
+void guard_picture(GentleGuard& guard, std::span<uint32_t, SCREEN_PIXELS> picture, double elapsed_ms);
+
+// True when the last picture passed untouched: the same picture again would pass untouched too, and a
+// caller that knows its picture has not changed may call guard_time_passes instead of guarding it again.
+inline bool guard_settled(const GentleGuard& guard) { return guard.settled; }
+inline void guard_time_passes(GentleGuard& guard, double elapsed_ms) { guard.since_pulse_ms += elapsed_ms; }
+
+// Whether the program presents gently (--gentle, or the dialog's check box); any thread.
+void set_gentle_presentation(bool on);
+bool gentle_presentation();
