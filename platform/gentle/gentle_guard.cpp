@@ -20,10 +20,13 @@ constexpr float RED_STEP = 20.0f / 320;  // of the red excess, max(0, R - G - B)
 constexpr double PULSE_EVERY_MS = 1200;
 constexpr double PULSE_MS = 200;
 constexpr double PULSE_TAU_MS = 150;
-// Following the show while it flashes: slowly enough that a window swings by less than the smallest
-// change that counts as a flash within half a second. Red changes are followed more slowly still, since
-// a small change of saturated red counts already.
-constexpr double FOLLOW_TAU_MS = 1000;
+// Following the show after a flash: while the show goes one way (a fade out of a flash), briskly; once it
+// has turned back and forth (flashing on), slowly enough that a window swings by less than the smallest
+// change that counts as a flash within half a second, until it has gone one way for a while again. Red
+// changes are followed more slowly still, since a small change of saturated red counts already.
+constexpr double FOLLOW_TAU_MS = 250;
+constexpr double SWINGING_FOLLOW_TAU_MS = 1000;
+constexpr double SWINGING_MS = 1200;
 constexpr double RED_FOLLOW_TAU_MS = 2500;
 
 std::atomic<bool> g_gentle{false};
@@ -67,7 +70,8 @@ Measure measure(uint32_t argb)
 // What changed in a large area between two pictures.
 struct Change {
     bool large = false;
-    bool red = false;  // by its red, not its brightness
+    bool red = false;    // by its red, not its brightness
+    int direction = 0;   // of the window that changed most: +1 brighter, -1 darker
 };
 
 // The measures of the colours met last: pictures come in runs of one colour.
@@ -120,18 +124,18 @@ Change large_area_change(std::span<const uint32_t> before, std::span<const uint3
     }
     if (!any)
         return change;
-    const int needed = static_cast<int>(LARGE_AREA * WINDOW_PIXELS);
+    int most = 0;
     for (int top = 0; top + WINDOW_CELLS_DOWN <= CELLS_DOWN; ++top)
         for (int left = 0; left + WINDOW_CELLS_ACROSS <= CELLS_ACROSS; ++left) {
             int sum = 0;
             for (int y = top; y < top + WINDOW_CELLS_DOWN; ++y)
                 for (int x = left; x < left + WINDOW_CELLS_ACROSS; ++x)
                     sum += net[y * CELLS_ACROSS + x];
-            if (std::abs(sum) >= needed) {
-                change.large = true;
-                return change;
-            }
+            if (std::abs(sum) > std::abs(most))
+                most = sum;
         }
+    change.large = std::abs(most) >= static_cast<int>(LARGE_AREA * WINDOW_PIXELS);
+    change.direction = most > 0 ? 1 : most < 0 ? -1 : 0;
     return change;
 }
 
@@ -169,6 +173,7 @@ void guard_picture(GentleGuard& guard, std::span<uint32_t, SCREEN_PIXELS> pictur
         guard.shown_argb.assign(SCREEN_PIXELS, 0);
         guard.pulse.assign(SCREEN_PIXELS, 0);
         guard.since_pulse_ms = PULSE_EVERY_MS;
+        guard.since_swing_ms = SWINGING_MS;
         show_as_is(guard, picture);
         return;
     }
@@ -183,6 +188,7 @@ void guard_picture(GentleGuard& guard, std::span<uint32_t, SCREEN_PIXELS> pictur
     if (!pulsing && !flash.large && !large_area_change(guard.shown_argb, picture, SETTLED_STEP).large) {
         guard.settled = true;
         guard.red = false;
+        guard.direction = 0;
         show_as_is(guard, picture);
         return;
     }
@@ -190,11 +196,21 @@ void guard_picture(GentleGuard& guard, std::span<uint32_t, SCREEN_PIXELS> pictur
         std::copy(picture.begin(), picture.end(), guard.pulse.begin());
         guard.pulse_left_ms = PULSE_MS;
         guard.since_pulse_ms = 0;
+        guard.direction = 0;  // the way back from the pulse is no swing of the show's
     }
     guard.settled = false;
     guard.red = guard.red || flash.red;
     const bool to_pulse = guard.pulse_left_ms > 0;
-    const double tau = to_pulse ? PULSE_TAU_MS : guard.red ? RED_FOLLOW_TAU_MS : FOLLOW_TAU_MS;
+    guard.since_swing_ms += elapsed_ms;
+    if (!to_pulse && flash.direction != 0) {
+        if (guard.direction != 0 && flash.direction != guard.direction)
+            guard.since_swing_ms = 0;
+        guard.direction = flash.direction;
+    }
+    const double tau = to_pulse                              ? PULSE_TAU_MS
+                       : guard.red                           ? RED_FOLLOW_TAU_MS
+                       : guard.since_swing_ms < SWINGING_MS ? SWINGING_FOLLOW_TAU_MS
+                                                             : FOLLOW_TAU_MS;
     move_towards(guard, to_pulse ? std::span<const uint32_t>(guard.pulse) : std::span<const uint32_t>(picture),
                  static_cast<float>(1 - std::exp(-elapsed_ms / tau)));
     guard.pulse_left_ms = std::max(0.0, guard.pulse_left_ms - elapsed_ms);

@@ -31,6 +31,8 @@ struct GentleGuard {
     bool red = false;         // softening a change of red (since the guard last settled)
     double since_pulse_ms = 0;  // since the last pulse began
     double pulse_left_ms = 0;
+    int direction = 0;          // the way the presented picture last had to go to follow the show
+    double since_swing_ms = 0;  // since that way last turned round
     std::vector<uint32_t> pulse;       // the picture a pulse moves towards (0xAARRGGBB)
     std::vector<float> shown;          // the presented picture in linear light, 3 components a pixel, 0..1
     std::vector<uint32_t> shown_argb;  // the same, as presented
