@@ -180,7 +180,7 @@ void draw(const Dialog& d)
         int w = 0, h = 0;
         SDL_QueryTexture(d.notice.get(), nullptr, nullptr, &w, &h);
         const int top = d.picture_rect.y + d.picture_rect.h;
-        SDL_Rect text{(CLIENT_WIDTH - w) / 2, top + (d.button_rect.y - top - h) / 2, w, h};
+        SDL_Rect text{(CLIENT_WIDTH - w) / 2, top + (NOTICE_HEIGHT - h) / 2, w, h};
         SDL_RenderCopy(d.renderer, d.notice.get(), nullptr, &text);
     }
     draw_check_box(d);

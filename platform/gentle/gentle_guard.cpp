@@ -88,42 +88,27 @@ struct MeasureCache {
     }
 };
 
-// +1 when the pixel got `step` brighter, -1 darker, 0 otherwise; red when it changed by its red.
-int compare(uint32_t before, uint32_t after, float step, bool& red, MeasureCache& befores, MeasureCache& afters)
+// How one pixel changed: +1 brighter (or redder) by `step`, -1 darker (or less red), 0 otherwise.
+struct PixelChange {
+    int luminance = 0;
+    int red = 0;
+};
+
+PixelChange compare(uint32_t before, uint32_t after, float step, MeasureCache& befores, MeasureCache& afters)
 {
     const Measure& a = befores.of(before);
     const Measure& b = afters.of(after);
-    const bool red_change = (a.saturated_red || b.saturated_red) && std::abs(b.red - a.red) > RED_STEP * step / LUMINANCE_STEP;
-    red = red || red_change;
-    if (b.luminance - a.luminance >= step)
-        return 1;
-    if (a.luminance - b.luminance >= step)
-        return -1;
-    if (red_change)
-        return b.red > a.red ? 1 : -1;
-    return 0;
+    PixelChange change;
+    if (std::abs(b.luminance - a.luminance) >= step)
+        change.luminance = b.luminance > a.luminance ? 1 : -1;
+    if ((a.saturated_red || b.saturated_red) && std::abs(b.red - a.red) > RED_STEP * step / LUMINANCE_STEP)
+        change.red = b.red > a.red ? 1 : -1;
+    return change;
 }
 
-// Whether, in some window, the pixels that changed by `step` one way outnumber those that went the other
-// way by a large area.
-Change large_area_change(std::span<const uint32_t> before, std::span<const uint32_t> after, float step)
+// The windows' sums of one kind of change, cell by cell: the largest one way or the other.
+int largest_window_sum(const std::array<int, CELLS_ACROSS * CELLS_DOWN>& net)
 {
-    std::array<int, CELLS_ACROSS * CELLS_DOWN> net{};
-    Change change;
-    MeasureCache befores, afters;
-    bool any = false;
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        const size_t row = static_cast<size_t>(y) * SCREEN_WIDTH;
-        int* cells = &net[static_cast<size_t>(y / CELL) * CELLS_ACROSS];
-        for (int x = 0; x < SCREEN_WIDTH; ++x)
-            if (before[row + x] != after[row + x])
-                if (int d = compare(before[row + x], after[row + x], step, change.red, befores, afters)) {
-                    cells[x / CELL] += d;
-                    any = true;
-                }
-    }
-    if (!any)
-        return change;
     int most = 0;
     for (int top = 0; top + WINDOW_CELLS_DOWN <= CELLS_DOWN; ++top)
         for (int left = 0; left + WINDOW_CELLS_ACROSS <= CELLS_ACROSS; ++left) {
@@ -134,8 +119,35 @@ Change large_area_change(std::span<const uint32_t> before, std::span<const uint3
             if (std::abs(sum) > std::abs(most))
                 most = sum;
         }
-    change.large = std::abs(most) >= static_cast<int>(LARGE_AREA * WINDOW_PIXELS);
-    change.direction = most > 0 ? 1 : most < 0 ? -1 : 0;
+    return most;
+}
+
+// Whether, in some window, the pixels that changed by `step` one way outnumber those that went the other
+// way by a large area.
+Change large_area_change(std::span<const uint32_t> before, std::span<const uint32_t> after, float step)
+{
+    std::array<int, CELLS_ACROSS * CELLS_DOWN> luminance_net{}, red_net{};
+    MeasureCache befores, afters;
+    bool any = false;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        const size_t row = static_cast<size_t>(y) * SCREEN_WIDTH;
+        const size_t cells = static_cast<size_t>(y / CELL) * CELLS_ACROSS;
+        for (int x = 0; x < SCREEN_WIDTH; ++x)
+            if (before[row + x] != after[row + x]) {
+                const PixelChange d = compare(before[row + x], after[row + x], step, befores, afters);
+                luminance_net[cells + x / CELL] += d.luminance;
+                red_net[cells + x / CELL] += d.red;
+                any = any || d.luminance != 0 || d.red != 0;
+            }
+    }
+    Change change;
+    if (!any)
+        return change;
+    const int needed = static_cast<int>(LARGE_AREA * WINDOW_PIXELS);
+    const int luminance = largest_window_sum(luminance_net);
+    change.red = std::abs(largest_window_sum(red_net)) >= needed;
+    change.large = change.red || std::abs(luminance) >= needed;
+    change.direction = luminance > 0 ? 1 : luminance < 0 ? -1 : 0;
     return change;
 }
 
@@ -199,7 +211,7 @@ void guard_picture(GentleGuard& guard, std::span<uint32_t, SCREEN_PIXELS> pictur
         guard.direction = 0;  // the way back from the pulse is no swing of the show's
     }
     guard.settled = false;
-    guard.red = guard.red || flash.red;
+    guard.red = flash.red;
     const bool to_pulse = guard.pulse_left_ms > 0;
     guard.since_swing_ms += elapsed_ms;
     if (!to_pulse && flash.direction != 0) {

@@ -28,7 +28,7 @@
 struct GentleGuard {
     bool started = false;
     bool settled = true;      // the last picture passed untouched
-    bool red = false;         // softening a change of red (since the guard last settled)
+    bool red = false;         // the change it softens now is one of red
     double since_pulse_ms = 0;  // since the last pulse began
     double pulse_left_ms = 0;
     int direction = 0;          // the way the presented picture last had to go to follow the show
