@@ -11,9 +11,9 @@
 //   window, a large area is flashing: the presented picture then follows the new one only gradually,
 //   pixel by pixel. A picture sliding across, a small bright object and a slow fade (a little per step)
 //   change no window that way and pass untouched, byte for byte.
-// - At most once in 1.2 s such a change (never one of red) is let through as a pulse: the picture moves towards
-//   that change's picture for 200 ms (so that a one-frame flash still shows, as a short glow), then
-//   follows the show. It follows briskly while the show goes one way (a fade out of a flash), slowly once
+// - At most once in 1.2 s such a change (never one of red) is let through as a pulse: the picture
+//   moves towards that change's picture for 200 ms (so that a one-frame flash still shows, as a short
+//   glow), then follows the show. It follows briskly while the show goes one way (a fade out of a flash), slowly once
 //   the show has swung back and forth within 1.2 s, and more slowly still for saturated red, so that a
 //   window swings at most about once a second. Once no window has 15 % of its pixels 0.03 apart from the
 //   show's picture, the show's own picture passes again.
