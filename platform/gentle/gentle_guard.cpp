@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -88,22 +89,13 @@ struct MeasureCache {
     }
 };
 
-// How one pixel changed: +1 brighter (or redder) by `step`, -1 darker (or less red), 0 otherwise.
-struct PixelChange {
-    int luminance = 0;
-    int red = 0;
-};
-
-PixelChange compare(uint32_t before, uint32_t after, float step, MeasureCache& befores, MeasureCache& afters)
+// +1 when `to` is above `from` by more than `step` (at least, when `or_equal`), -1 below, 0 otherwise.
+int moved(float from, float to, float step, bool or_equal)
 {
-    const Measure& a = befores.of(before);
-    const Measure& b = afters.of(after);
-    PixelChange change;
-    if (std::abs(b.luminance - a.luminance) >= step)
-        change.luminance = b.luminance > a.luminance ? 1 : -1;
-    if ((a.saturated_red || b.saturated_red) && std::abs(b.red - a.red) > RED_STEP * step / LUMINANCE_STEP)
-        change.red = b.red > a.red ? 1 : -1;
-    return change;
+    const float d = to - from;
+    if (std::abs(d) > step || (or_equal && std::abs(d) == step))
+        return d > 0 ? 1 : -1;
+    return 0;
 }
 
 // The windows' sums of one kind of change, cell by cell: the largest one way or the other.
@@ -122,33 +114,61 @@ int largest_window_sum(const std::array<int, CELLS_ACROSS * CELLS_DOWN>& net)
     return most;
 }
 
-// Whether, in some window, the pixels that changed by `step` one way outnumber those that went the other
-// way by a large area.
-Change large_area_change(std::span<const uint32_t> before, std::span<const uint32_t> after, float step)
-{
-    std::array<int, CELLS_ACROSS * CELLS_DOWN> luminance_net{}, red_net{};
-    MeasureCache befores, afters;
+using CellSums = std::array<int, CELLS_ACROSS * CELLS_DOWN>;
+
+// The pixels that changed one way less those that went the other, cell by cell, for one step.
+struct NetChange {
+    CellSums luminance{}, red{};
     bool any = false;
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        const size_t row = static_cast<size_t>(y) * SCREEN_WIDTH;
-        const size_t cells = static_cast<size_t>(y / CELL) * CELLS_ACROSS;
-        for (int x = 0; x < SCREEN_WIDTH; ++x)
-            if (before[row + x] != after[row + x]) {
-                const PixelChange d = compare(before[row + x], after[row + x], step, befores, afters);
-                luminance_net[cells + x / CELL] += d.luminance;
-                red_net[cells + x / CELL] += d.red;
-                any = any || d.luminance != 0 || d.red != 0;
-            }
-    }
+};
+
+Change judge(const NetChange& net)
+{
     Change change;
-    if (!any)
+    if (!net.any)
         return change;
     const int needed = static_cast<int>(LARGE_AREA * WINDOW_PIXELS);
-    const int luminance = largest_window_sum(luminance_net);
-    change.red = std::abs(largest_window_sum(red_net)) >= needed;
+    const int luminance = largest_window_sum(net.luminance);
+    change.red = std::abs(largest_window_sum(net.red)) >= needed;
     change.large = change.red || std::abs(luminance) >= needed;
     change.direction = luminance > 0 ? 1 : luminance < 0 ? -1 : 0;
     return change;
+}
+
+// Whether, in some window, the pixels that changed by LUMINANCE_STEP one way outnumber those that went
+// the other way by a large area (flash), and the same for SETTLED_STEP (near): both in one pass.
+struct Changes {
+    Change flash, near;
+};
+
+Changes large_area_changes(std::span<const uint32_t> before, std::span<const uint32_t> after)
+{
+    NetChange flash, near;
+    MeasureCache befores, afters;
+    // The red steps scale with the luminance steps.
+    constexpr float RED_FLASH_STEP = RED_STEP * LUMINANCE_STEP / LUMINANCE_STEP;
+    constexpr float RED_SETTLED_STEP = RED_STEP * SETTLED_STEP / LUMINANCE_STEP;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        const size_t row = static_cast<size_t>(y) * SCREEN_WIDTH;
+        const size_t cells = static_cast<size_t>(y / CELL) * CELLS_ACROSS;
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            if (before[row + x] == after[row + x])
+                continue;
+            const Measure& a = befores.of(before[row + x]);
+            const Measure& b = afters.of(after[row + x]);
+            const size_t cell = cells + static_cast<size_t>(x / CELL);
+            const bool red = a.saturated_red || b.saturated_red;
+            for (auto [net, step, red_step] : {std::tuple{&flash, LUMINANCE_STEP, RED_FLASH_STEP},
+                                               std::tuple{&near, SETTLED_STEP, RED_SETTLED_STEP}}) {
+                const int luminance = moved(a.luminance, b.luminance, step, true);
+                const int redder = red ? moved(a.red, b.red, red_step, false) : 0;
+                net->luminance[cell] += luminance;
+                net->red[cell] += redder;
+                net->any = net->any || luminance != 0 || redder != 0;
+            }
+        }
+    }
+    return {judge(flash), judge(near)};
 }
 
 void show_as_is(GentleGuard& guard, std::span<const uint32_t> picture)
@@ -191,13 +211,14 @@ void guard_picture(GentleGuard& guard, std::span<uint32_t, SCREEN_PIXELS> pictur
     }
     guard.since_pulse_ms += elapsed_ms;
     const bool pulsing = guard.pulse_left_ms > 0;
-    const Change flash = large_area_change(guard.shown_argb, picture, LUMINANCE_STEP);
+    const Changes changes = large_area_changes(guard.shown_argb, picture);
+    const Change& flash = changes.flash;
     if (guard.settled && !flash.large) {
         if (std::memcmp(guard.shown_argb.data(), picture.data(), picture.size_bytes()) != 0)
             show_as_is(guard, picture);
         return;
     }
-    if (!pulsing && !flash.large && !large_area_change(guard.shown_argb, picture, SETTLED_STEP).large) {
+    if (!pulsing && !flash.large && !changes.near.large) {
         guard.settled = true;
         guard.red = false;
         guard.direction = 0;

@@ -281,25 +281,30 @@ void FlashAnalyser::add_frame(std::span<const uint32_t> colours)
     const size_t count = previous_pixels_.size();
     if (colours.size() < count)
         return;
+    // Only pixels whose colour changed since a frame of colours before can change; after a frame through a
+    // palette, every pixel is followed.
+    const bool after_colours = previous_was_argb_;
     previous_was_argb_ = true;
-    auto colour_of = [](uint32_t argb) {
-        return flash_colour(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb));
+    previous_argb_.resize(count);
+    auto colour_of = [this](uint32_t argb) -> const FlashColour& {
+        ColourCacheEntry& entry = colour_cache_[(argb * 2654435761u) >> (32 - COLOUR_CACHE_BITS)];
+        if (entry.argb != argb) {
+            entry.argb = argb;
+            entry.colour = flash_colour(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
+                                        static_cast<uint8_t>(argb));
+        }
+        return entry.colour;
     };
     if (!begin_frame()) {
         for (size_t i = 0; i < count; ++i)
             start_pixel(i, colour_of(colours[i]));
+        std::copy_n(colours.begin(), count, previous_argb_.begin());
         return;
     }
-    // Neighbours often share a colour: its figures are worked out once for a run of them.
-    uint32_t last = colours[0] + 1;
-    FlashColour c{};
-    for (size_t i = 0; i < count; ++i) {
-        if (colours[i] != last) {
-            last = colours[i];
-            c = colour_of(last);
-        }
-        follow_pixel(i, c);
-    }
+    for (size_t i = 0; i < count; ++i)
+        if (!after_colours || colours[i] != previous_argb_[i])
+            follow_pixel(i, colour_of(colours[i]));
+    std::copy_n(colours.begin(), count, previous_argb_.begin());
     judge_frame();
 }
 

@@ -102,6 +102,15 @@ private:
     std::vector<uint8_t> previous_pixels_;
     uint8_t previous_colours_[768]{};
     bool previous_was_argb_ = false;  // the frame before was given as colours, not through a palette
+    std::vector<uint32_t> previous_argb_;
+    // The figures of colours met lately, by a hash of 0xAARRGGBB (an empty entry holds 0, whose figures
+    // are black's, as its own are): a picture of colours has far more of them than a palette.
+    static constexpr int COLOUR_CACHE_BITS = 12;
+    struct ColourCacheEntry {
+        uint32_t argb = 0;
+        FlashColour colour{};
+    };
+    std::vector<ColourCacheEntry> colour_cache_ = std::vector<ColourCacheEntry>(size_t{1} << COLOUR_CACHE_BITS);
     Tracks luminance_, red_;
     std::vector<WindowState> luminance_windows_, red_windows_;
     // Summed-area table, (width + 1) x (height + 1), of the pixels that made a transition lately: +1 each
