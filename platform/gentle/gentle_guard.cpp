@@ -11,7 +11,9 @@ namespace {
 constexpr int CELL = 20;  // pixels a side of the cells the windows are made of
 constexpr int CELLS_ACROSS = SCREEN_WIDTH / CELL, CELLS_DOWN = SCREEN_HEIGHT / CELL;
 constexpr int WINDOW_CELLS_ACROSS = 5, WINDOW_CELLS_DOWN = 3;  // a window: 100 x 60 pixels
-constexpr int WINDOW_PIXELS = WINDOW_CELLS_ACROSS * WINDOW_CELLS_DOWN * CELL * CELL;
+// Every other pixel of every other row is looked at: the areas judged are thousands of pixels.
+constexpr int SAMPLE_STEP = 2;
+constexpr int WINDOW_PIXELS = WINDOW_CELLS_ACROSS * WINDOW_CELLS_DOWN * CELL * CELL / (SAMPLE_STEP * SAMPLE_STEP);
 constexpr double LARGE_AREA = 0.15;     // of a window, changed one way more than the other
 constexpr float LUMINANCE_STEP = 0.1f;  // a change this large starts softening
 constexpr float SETTLED_STEP = 0.03f;   // softening ends when no large area is this far from the show
@@ -148,10 +150,10 @@ Changes large_area_changes(std::span<const uint32_t> before, std::span<const uin
     // The red steps scale with the luminance steps.
     constexpr float RED_FLASH_STEP = RED_STEP * LUMINANCE_STEP / LUMINANCE_STEP;
     constexpr float RED_SETTLED_STEP = RED_STEP * SETTLED_STEP / LUMINANCE_STEP;
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+    for (int y = 0; y < SCREEN_HEIGHT; y += SAMPLE_STEP) {
         const size_t row = static_cast<size_t>(y) * SCREEN_WIDTH;
         const size_t cells = static_cast<size_t>(y / CELL) * CELLS_ACROSS;
-        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+        for (int x = 0; x < SCREEN_WIDTH; x += SAMPLE_STEP) {
             if (before[row + x] == after[row + x])
                 continue;
             const Measure& a = befores.of(before[row + x]);
