@@ -37,6 +37,21 @@ void windowed_palette_hook(int start, int end, const Palette& palette)
     set_presenter_colours(presenter(), start, end, palette);
 }
 
+namespace {
+
+// With the gentle presentation on, the guard softens the staged image (staging lock held).
+void guard_staging(Presenter& p)
+{
+    if (!gentle_presentation())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed_ms = std::chrono::duration<double, std::milli>(now - p.guarded_at).count();
+    p.guarded_at = now;
+    guard_picture(p.guard, p.staging, elapsed_ms);
+}
+
+}  // namespace
+
 bool stage_frame(Presenter& p, const uint8_t* screen)
 {
     ColourTable table;
@@ -46,6 +61,7 @@ bool stage_frame(Presenter& p, const uint8_t* screen)
     if (p.held)
         return false;
     expand_indices(screen, SCREEN_PIXELS, table, p.staging.data());
+    guard_staging(p);
     p.staged_at = std::chrono::steady_clock::now();
     bool was_taken = !p.staging_fresh;
     p.staging_fresh = true;
@@ -82,6 +98,7 @@ bool stage_picture(Presenter& p, const uint8_t* pixels, const Palette& palette)
         table[i] = widen_colour(palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]);
     std::lock_guard lock(p.staging_lock);
     expand_indices(pixels, SCREEN_PIXELS, table, p.staging.data());
+    guard_staging(p);
     p.staged_at = {};  // not a frame of the show: nothing to report of its way to the screen
     bool was_taken = !p.staging_fresh;
     p.staging_fresh = true;

@@ -3,6 +3,7 @@
 // and the hand-over of that image to the window thread, which alone talks to the display.
 #pragma once
 
+#include "platform/gentle/gentle_guard.h"
 #include "platform/indexed_image.h"
 #include "platform/palette_record.h"
 #include "platform/seek_note.h"
@@ -28,6 +29,10 @@ struct Presenter {
     // shows it with the note. Guarded by staging_lock.
     bool held = false;
     SeekNote note;
+    // The gentle presentation (--gentle): the guard over each staged image, and when it last staged one.
+    // Guarded by staging_lock.
+    GentleGuard guard;
+    std::chrono::steady_clock::time_point guarded_at;
 };
 
 // The program's one presenter (the palette hook has no context argument).

@@ -1,6 +1,6 @@
 // The show in a web page: the windowed program's show on the page's canvas and audio worklet. The page
 // (platform_web/page/) downloads the data into the program's file system, waits for the viewer's click
-// and runs main with the page's options as arguments ("--part N", "--mute", "--at MM:SS.sss").
+// and runs main with the page's options as arguments ("--part N", "--mute", "--at MM:SS.sss", "--gentle").
 //
 // The page seeks by starting a new instance of the program with --at and leaving the old one where it
 // waits: the show plays the part that holds the moment unseen under virtual time (parts/show_seek.h),
@@ -9,8 +9,9 @@
 #include "frontends/common/options.h"
 #include "parts/show_seek.h"
 #include "parts/show_sequence.h"
-#include "platform/indexed_image.h"
 #include "platform/clock.h"
+#include "platform/gentle/gentle_guard.h"
+#include "platform/indexed_image.h"
 #include "platform_web/web_page.h"
 #include "runtime/chapters.h"
 #include "runtime/frame_lock.h"
@@ -44,6 +45,28 @@ uint32_t g_frames = 0;
 
 constexpr uint32_t OPAQUE = 0xFF000000u;
 
+// The gentle presentation (--gentle): the guard over each picture the page takes, and when it took one.
+GentleGuard g_guard;
+double g_guarded_at = -1;
+
+// The canvas holds red in its lowest byte, the guard in its third: the exchange goes both ways.
+uint32_t swap_red_and_blue(uint32_t colour)
+{
+    return (colour & 0xFF00FF00u) | (colour >> 16 & 0xFFu) | (colour & 0xFFu) << 16;
+}
+
+void guard_canvas()
+{
+    const double now = emscripten_get_now();
+    const double elapsed_ms = g_guarded_at < 0 ? 0 : now - g_guarded_at;
+    g_guarded_at = now;
+    for (uint32_t& colour : g_canvas)
+        colour = swap_red_and_blue(colour);
+    guard_picture(g_guard, g_canvas, elapsed_ms);
+    for (uint32_t& colour : g_canvas)
+        colour = swap_red_and_blue(colour);
+}
+
 uint32_t canvas_colour(const Palette& palette, int i)
 {
     const uint32_t red = palette[i * 3] << 2, green = palette[i * 3 + 1] << 2, blue = palette[i * 3 + 2] << 2;
@@ -70,6 +93,8 @@ void report_seek_to_page(const SeekReport& report)
     case SeekEvent::arrived:
         for (int i = 0; i < SCREEN_PIXELS; ++i)
             g_canvas[i] = canvas_colour(*report.palette, report.pixels[i]);
+        if (gentle_presentation())
+            guard_canvas();
         page_seek_arrived(static_cast<double>(report.target_ms), g_canvas.data());
         break;
     }
@@ -97,6 +122,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint32_t* kestle_canvas_frame()
 {
     for (int i = 0; i < SCREEN_PIXELS; ++i)
         g_canvas[i] = g_colours[g_screen[i]];
+    if (gentle_presentation())
+        guard_canvas();
     return g_canvas.data();
 }
 

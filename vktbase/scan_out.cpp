@@ -1,5 +1,6 @@
 #include "vktbase/scan_out.h"
 
+#include "platform/gentle/gentle_guard.h"
 #include "platform/indexed_image.h"
 #include "platform/png/screenshot.h"
 #include "platform/render_pacing.h"
@@ -266,6 +267,19 @@ void expand_video_memory(std::vector<uint8_t>& indices, std::vector<uint32_t>& i
     expand_indices(picture, image.size(), colours, image.data());
 }
 
+// With the gentle presentation on (VKTBASEReduceFlashing), the guard softens the 320 x 200 picture.
+void guard_scan_out(std::vector<uint32_t>& image)
+{
+    static GentleGuard guard;
+    static auto guarded_at = std::chrono::steady_clock::now();
+    if (!gentle_presentation() || image.size() != static_cast<size_t>(SCREEN_PIXELS))
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed_ms = std::chrono::duration<double, std::milli>(now - guarded_at).count();
+    guarded_at = now;
+    guard_picture(guard, std::span<uint32_t, SCREEN_PIXELS>(image.data(), SCREEN_PIXELS), elapsed_ms);
+}
+
 void present(Window& w, const std::vector<uint32_t>& image)
 {
     const DisplayState& display = display_state();
@@ -327,8 +341,10 @@ void scan_out_thread(ScanOut& state)
                         draw_seek_note(shown.data(), hold.note);
                     }
                 }
-                if (!held)
+                if (!held) {
                     expand_video_memory(indices, image);
+                    guard_scan_out(image);
+                }
                 present(window, held ? shown : image);
                 if (!held)
                     report_picture_delay(refresh_start);

@@ -4,6 +4,8 @@
 #include "vktbase/display_state.h"
 #include "vktbase/scan_out.h"
 
+#include "platform/gentle/gentle_guard.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -339,6 +341,11 @@ VKTBASE_API void VKTBASESetRetraceClock(uint64_t (*now_ms)(void), void (*sleep_m
 VKTBASE_API void VKTBASEHoldPicture(int hold, const uint8_t* mask, int permille)
 {
     hold_scan_out_picture(hold != 0, mask, permille);
+}
+
+VKTBASE_API void VKTBASEReduceFlashing(int on)
+{
+    set_gentle_presentation(on != 0);
 }
 
 VKTBASE_API void VKTBASEScanOut(uint8_t* indices, uint8_t* palette)

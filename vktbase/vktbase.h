@@ -69,3 +69,6 @@ VKTBASE_API void VKTBASEScanOut(uint8_t* indices, uint8_t* palette);
 // `mask` (320 x 12 bytes, 1 where the note's text is; null: no text) and a bar `permille` of the way
 // across. Called again to change the note; hold 0 shows video memory again.
 VKTBASE_API void VKTBASEHoldPicture(int hold, const uint8_t* mask, int permille);
+// The gentle presentation (on: 1): the display softens large, quick changes of brightness into slow ones,
+// as the programs' --gentle asks; the picture in video memory stays as drawn.
+VKTBASE_API void VKTBASEReduceFlashing(int on);

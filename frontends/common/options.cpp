@@ -1,5 +1,6 @@
 #include "frontends/common/options.h"
 
+#include "platform/gentle/gentle_guard.h"
 #include "runtime/chapters.h"
 #include "runtime/sound.h"
 
@@ -24,6 +25,7 @@ const char* const WINDOWED_HELP =
     "  --part N             start at part N (1-4); only part 1 plays the opening animation\n"
     "  --at MM:SS           start at that moment of the show (MM:SS.s for tenths)\n"
     "  --mute               no sound; the show keeps its timing\n"
+    "  --gentle             reduce flashing: the show's flashes become soft pulses\n"
     "  --fullscreen         start full screen (needs the game-server plug-in)\n"
     "  --scale N            window of N x (320 x 200) pixels (1-16)\n"
     "  --aspect square|4:3  square pixels, or the 4:3 screen shape of the day\n"
@@ -33,6 +35,7 @@ const char* const WINDOWED_HELP =
     "  --version            show the version and end\n"
     "\n"
     "Keys:\n"
+    "  Space, P, R          pause the show (picture, music and clock) and resume it\n"
     "  F12                  write a screenshot, kestle0001.png ..., into the folder the\n"
     "                       program was started from\n"
     "  Alt+Enter            full screen and back (with the game-server plug-in)\n"
@@ -50,6 +53,7 @@ const char* const FULLSCREEN_HELP =
     "  --part N             start at part N (1-4); only part 1 plays the opening animation\n"
     "  --at MM:SS           start at that moment of the show (MM:SS.s for tenths)\n"
     "  --mute               no sound; the show keeps its timing\n"
+    "  --gentle             reduce flashing: the show's flashes become soft pulses\n"
     "  --help               show this help and end\n"
     "  --version            show the version and end\n"
     "\n"
@@ -73,7 +77,7 @@ constexpr OptionKind OPTIONS[] = {
     {"--help", false, false},      {"--version", false, false},  {"--data", true, false},
     {"--part", true, false},       {"--mute", false, false},     {"--fullscreen", false, true},
     {"--scale", true, true},       {"--aspect", true, true},     {"--scanlines", false, true},
-    {"--no-dialog", false, true},  {"--at", true, false},
+    {"--no-dialog", false, true},  {"--at", true, false},        {"--gentle", false, false},
 };
 
 const OptionKind* find_option(std::string_view name, ShowProgram program)
@@ -138,6 +142,8 @@ std::optional<std::string> apply(ProgramOptions& options, std::string_view name,
             return "--aspect needs 'square' or '4:3', not '" + std::string(value) + "'";
     } else if (name == "--mute") {
         options.mute = true;
+    } else if (name == "--gentle") {
+        options.gentle = true;
     } else if (name == "--fullscreen") {
         options.fullscreen = true;
     } else if (name == "--scanlines") {
@@ -222,6 +228,7 @@ void hand_options_to_show(const ProgramOptions& options)
 {
     set_show_start_part(options.start_part);
     set_sound_muted(options.mute);
+    set_gentle_presentation(options.gentle);
 }
 
 DataFolder find_data_folder(const DataPlaces& places, ShowProgram program)

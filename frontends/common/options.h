@@ -21,6 +21,7 @@ struct ProgramOptions {
     int start_part = 1;                        // --part N, 1-4
     std::optional<uint64_t> at_ms;             // --at MM:SS: the moment of the show to start at
     bool mute = false;                         // --mute
+    bool gentle = false;                       // --gentle: the show's flashes as soft pulses
     // The windowed program only.
     bool fullscreen = false;                   // --fullscreen
     int scale = 0;                             // --scale N; 0: the largest that suits the desktop
@@ -51,7 +52,8 @@ ParsedCommandLine parse_command_line(ShowProgram program, int argc, char** argv)
 // Prints what parse_command_line gave to print, where it belongs.
 void print_command_line_text(const ParsedCommandLine& parsed);
 
-// Hands the options that concern the show itself on to it: the part it starts at, and silent sound.
+// Hands the options that concern the show itself on to it: the part it starts at, silent sound, and the
+// gentle presentation (platform/gentle/gentle_guard.h), which every front-end's presentation asks for.
 void hand_options_to_show(const ProgramOptions& options);
 
 // ---- Where the show's data is ----

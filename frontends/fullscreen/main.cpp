@@ -40,6 +40,7 @@ int main(int argc, char** argv)
     }
     enter_data_folder(command_line.options, SHOW_FULLSCREEN);
     hand_options_to_show(command_line.options);
+    VKTBASEReduceFlashing(command_line.options.gentle ? 1 : 0);  // the library presents, with its own guard
 
     set_show_program(SHOW_FULLSCREEN);
     claim_show_thread();  // the keyboard thread's P holds this thread

@@ -1,12 +1,10 @@
-// Pausing and resuming the show (keys P and R): picture, music and tick posts stop together and go on
-// from where they stopped.
+// The full-screen program's P and R (frontends/common/show_pause.h): while paused the full-screen window
+// goes away, so that the desktop and the console are reachable; R waits until it is in front again.
 #pragma once
 
-// P: the ticks stop, the show thread stops at its next sleep or poll, the display is released (the
-// full-screen window goes away, so the desktop and the console are reachable) and the music pauses.
-// Nothing when paused already.
+#include "frontends/common/show_pause.h"
+
+// P: nothing when paused already.
 void pause_show();
-// R: the display comes back full screen (waiting until it is in front), then the show thread, the music
-// and the ticks go on. Nothing when not paused.
+// R: nothing when not paused.
 void resume_show();
-bool show_paused();

@@ -18,6 +18,11 @@ constexpr int CLIENT_HEIGHT = 400;
 // A line under the picture that warns of the show's flashes; the button moves down to make room for it.
 constexpr int NOTICE_HEIGHT = 16;
 constexpr const char* NOTICE = "Warning: this show contains flashing lights.";
+// Under the warning, the check box that softens the flashes; the button moves down again.
+constexpr int CHECK_ROW_HEIGHT = 18;
+constexpr int CHECK_BOX_SIZE = 13;
+constexpr int CHECK_LABEL_GAP = 6;
+constexpr const char* CHECK_LABEL = "Reduce flashing";
 constexpr SDL_Color BACKGROUND{198, 198, 198, 255};
 
 struct DialogUnits {
@@ -34,7 +39,7 @@ SDL_Rect to_pixels(const DialogUnits& u)
 
 SDL_Rect below_notice(SDL_Rect r)
 {
-    r.y += NOTICE_HEIGHT;
+    r.y += NOTICE_HEIGHT + CHECK_ROW_HEIGHT;
     return r;
 }
 
@@ -76,10 +81,30 @@ struct Dialog {
     TexturePtr picture;
     TexturePtr label;
     TexturePtr notice;
+    TexturePtr check_label;
     SDL_Rect picture_rect = to_pixels(PICTURE_UNITS);
     SDL_Rect button_rect = below_notice(to_pixels(BUTTON_UNITS));
+    SDL_Rect check_rect{};  // the box and its label: a click anywhere on them changes the box
     bool button_down = false;
+    bool checked = false;
+    bool check_focused = false;  // else the button has the focus
 };
+
+SDL_Point texture_size(SDL_Texture* texture)
+{
+    SDL_Point size{0, 0};
+    if (texture)
+        SDL_QueryTexture(texture, nullptr, nullptr, &size.x, &size.y);
+    return size;
+}
+
+// The check box's row lies between the warning and the button, centred.
+SDL_Rect check_row_rect(SDL_Texture* label)
+{
+    const int width = CHECK_BOX_SIZE + CHECK_LABEL_GAP + texture_size(label).x;
+    const int top = to_pixels(PICTURE_UNITS).y + to_pixels(PICTURE_UNITS).h + NOTICE_HEIGHT;
+    return {(CLIENT_WIDTH - width) / 2, top + (CHECK_ROW_HEIGHT - CHECK_BOX_SIZE) / 2, width, CHECK_BOX_SIZE};
+}
 
 void fill(SDL_Renderer* renderer, SDL_Rect r, Uint8 grey)
 {
@@ -106,6 +131,40 @@ void draw_button(const Dialog& d)
     }
 }
 
+// A sunken white box with a tick when checked, its label beside it, and a dotted frame round the label
+// while the box has the focus.
+void draw_check_box(const Dialog& d)
+{
+    const SDL_Rect box{d.check_rect.x, d.check_rect.y, CHECK_BOX_SIZE, CHECK_BOX_SIZE};
+    fill(d.renderer, box, 128);
+    fill(d.renderer, {box.x + 1, box.y + 1, box.w - 1, box.h - 1}, 255);
+    fill(d.renderer, {box.x + 1, box.y + 1, box.w - 2, box.h - 2}, 0);
+    fill(d.renderer, {box.x + 2, box.y + 2, box.w - 3, box.h - 3}, 255);
+    if (d.checked) {
+        SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+        for (int thick = 0; thick < 2; ++thick) {
+            SDL_RenderDrawLine(d.renderer, box.x + 3, box.y + 6 + thick, box.x + 5, box.y + 8 + thick);
+            SDL_RenderDrawLine(d.renderer, box.x + 5, box.y + 8 + thick, box.x + 9, box.y + 4 + thick);
+        }
+    }
+    const SDL_Point size = texture_size(d.check_label.get());
+    const SDL_Rect text{box.x + CHECK_BOX_SIZE + CHECK_LABEL_GAP, box.y + (CHECK_BOX_SIZE - size.y) / 2, size.x, size.y};
+    if (d.check_label)
+        SDL_RenderCopy(d.renderer, d.check_label.get(), nullptr, &text);
+    if (d.check_focused) {
+        SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+        const SDL_Rect ring{text.x - 2, text.y - 1, text.w + 4, text.h + 2};
+        for (int x = ring.x; x < ring.x + ring.w; x += 2) {
+            SDL_RenderDrawPoint(d.renderer, x, ring.y);
+            SDL_RenderDrawPoint(d.renderer, x, ring.y + ring.h - 1);
+        }
+        for (int y = ring.y; y < ring.y + ring.h; y += 2) {
+            SDL_RenderDrawPoint(d.renderer, ring.x, y);
+            SDL_RenderDrawPoint(d.renderer, ring.x + ring.w - 1, y);
+        }
+    }
+}
+
 void draw(const Dialog& d)
 {
     SDL_SetRenderDrawColor(d.renderer, BACKGROUND.r, BACKGROUND.g, BACKGROUND.b, 255);
@@ -121,9 +180,10 @@ void draw(const Dialog& d)
         int w = 0, h = 0;
         SDL_QueryTexture(d.notice.get(), nullptr, nullptr, &w, &h);
         const int top = d.picture_rect.y + d.picture_rect.h;
-        SDL_Rect text{(CLIENT_WIDTH - w) / 2, top + (d.button_rect.y - top - h) / 2, w, h};
+        SDL_Rect text{(CLIENT_WIDTH - w) / 2, top + (NOTICE_HEIGHT - h) / 2, w, h};
         SDL_RenderCopy(d.renderer, d.notice.get(), nullptr, &text);
     }
+    draw_check_box(d);
     draw_button(d);
     present_paced(d.renderer);
 }
@@ -141,11 +201,23 @@ bool dismisses(Dialog& d, const SDL_Event& event)
         return event.window.windowID == id && event.window.event == SDL_WINDOWEVENT_CLOSE;
     case SDL_KEYDOWN: {
         SDL_Keycode key = event.key.keysym.sym;
+        if (key == SDLK_TAB || key == SDLK_UP || key == SDLK_DOWN) {
+            d.check_focused = !d.check_focused;
+            return false;
+        }
+        if (key == SDLK_r || (key == SDLK_SPACE && d.check_focused)) {
+            d.checked = !d.checked;
+            return false;
+        }
         return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE;
     }
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && inside(d.button_rect, event.button.x, event.button.y))
             d.button_down = true;
+        if (event.button.button == SDL_BUTTON_LEFT && inside(d.check_rect, event.button.x, event.button.y)) {
+            d.checked = !d.checked;
+            d.check_focused = true;
+        }
         return false;
     case SDL_MOUSEBUTTONUP:
         if (event.button.button != SDL_BUTTON_LEFT || !d.button_down)
@@ -159,14 +231,15 @@ bool dismisses(Dialog& d, const SDL_Event& event)
 
 }  // namespace
 
-void show_about_dialog()
+bool show_about_dialog(bool reduce_flashing)
 {
     Dialog d;
+    d.checked = reduce_flashing;
     // Hidden until the renderer is made: a renderer may have to recreate the window for its own needs.
     d.window = SDL_CreateWindow("Product information", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, CLIENT_WIDTH,
-                                CLIENT_HEIGHT + NOTICE_HEIGHT, SDL_WINDOW_HIDDEN);
+                                CLIENT_HEIGHT + NOTICE_HEIGHT + CHECK_ROW_HEIGHT, SDL_WINDOW_HIDDEN);
     if (!d.window)
-        return;  // window-system failures at start-up are not examined
+        return reduce_flashing;  // window-system failures at start-up are not examined
     d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!d.renderer)
         d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
@@ -181,7 +254,11 @@ void show_about_dialog()
         SurfacePtr notice = make_label(NOTICE);
         if (notice)
             d.notice.reset(SDL_CreateTextureFromSurface(d.renderer, notice.get()));
+        SurfacePtr check_label = make_label(CHECK_LABEL);
+        if (check_label)
+            d.check_label.reset(SDL_CreateTextureFromSurface(d.renderer, check_label.get()));
     }
+    d.check_rect = check_row_rect(d.check_label.get());
     SDL_ShowWindow(d.window);
     SDL_RaiseWindow(d.window);
     if (d.renderer)
@@ -196,8 +273,10 @@ void show_about_dialog()
     d.picture.reset();
     d.label.reset();
     d.notice.reset();
+    d.check_label.reset();
     if (d.renderer)
         SDL_DestroyRenderer(d.renderer);
     SDL_DestroyWindow(d.window);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // nothing of the dialog reaches the main window
+    return d.checked;
 }

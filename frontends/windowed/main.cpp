@@ -7,6 +7,8 @@
 #include "frontends/windowed/main_window.h"
 #include "parts/show_seek.h"
 #include "parts/show_sequence.h"
+#include "platform/clock.h"
+#include "platform/gentle/gentle_guard.h"
 #include "platform/indexed_image.h"
 #include "platform/presenter.h"
 #include "platform/thread_priority.h"
@@ -87,6 +89,7 @@ void present_seek(const SeekReport& report)
 void demo_thread(uint64_t start_ms)
 {
     lower_thread_priority(DEMO_THREAD_PRIORITY_DROP);
+    claim_show_thread();  // the window's pause holds this thread at its next sleep or poll
     play_show(start_ms);
     show_closing_text();
 }
@@ -113,7 +116,7 @@ int main(int argc, char** argv)
     }
 
     if (!options.no_dialog)
-        show_about_dialog();
+        set_gentle_presentation(show_about_dialog(options.gentle));
 
     GameServer game_server = load_game_server();
     MainWindow window = create_main_window({options.scale, options.aspect, options.scanlines});

@@ -1,5 +1,6 @@
 #include "frontends/windowed/main_window.h"
 
+#include "frontends/common/show_pause.h"
 #include "frontends/windowed/resources.h"
 #include "parts/show_seek.h"
 #include "platform/indexed_image.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr const char* TITLE = "Kestle/2 Technology Demo";
+constexpr const char* PAUSED_TITLE = "Kestle/2 Technology Demo (paused)";
 // When nothing arrives, the loop still looks round this often.
 constexpr Uint32 IDLE_WAIT_MS = 100;
 
@@ -77,6 +79,20 @@ void write_screenshot_of_picture_on_show()
     write_screenshot(picture);
 }
 
+// Space pauses or resumes, P pauses, R resumes: picture, music and ticks together. The window stays, with
+// the picture standing still, and its title says so.
+void pause_key(const MainWindow& w, SDL_Keycode key)
+{
+    const PauseDisplay window_stays{};
+    if (key == SDLK_SPACE)
+        toggle_show_pause(window_stays);
+    else if (key == SDLK_p)
+        pause_show(window_stays);
+    else
+        resume_show(window_stays);
+    SDL_SetWindowTitle(w.window, show_paused() ? PAUSED_TITLE : TITLE);
+}
+
 // What one event asks of the loop.
 enum class Request { nothing, present, screenshot, quit };
 
@@ -98,6 +114,8 @@ Request handle(const MainWindow& w, const SDL_Event& event)
             request_seek_by_chapter(-1);
         else if (event.key.keysym.sym == SDLK_HOME)
             request_seek(0);
+        else if (event.key.keysym.sym == SDLK_SPACE || event.key.keysym.sym == SDLK_p || event.key.keysym.sym == SDLK_r)
+            pause_key(w, event.key.keysym.sym);
         return Request::nothing;
     }
     if (event.type != SDL_WINDOWEVENT || event.window.windowID != SDL_GetWindowID(w.window))

@@ -42,5 +42,5 @@ void show_main_window(const MainWindow& w);
 // The event the blit thread posts when it has staged a new picture.
 uint32_t frame_ready_event();
 // Runs the message loop until the window is closed or Escape is pressed. F12 writes a screenshot of the
-// picture on show.
+// picture on show; Space, P and R pause and resume the show.
 void run_message_loop(const MainWindow& w);

@@ -24,7 +24,7 @@ TEST(CommandLine, GoodAndBadOptionsOfBothPrograms)
         // What runs, and what it runs with.
         {W, {}, std::nullopt, "", [](const ProgramOptions& o) {
              return !o.data_folder && o.start_part == 1 && !o.mute && !o.fullscreen && o.scale == 0 &&
-                    o.aspect == PixelAspect::square && !o.scanlines && !o.no_dialog;
+                    o.aspect == PixelAspect::square && !o.scanlines && !o.no_dialog && !o.gentle;
          }},
         {W, {"--data", "/some/where", "--part", "3", "--mute"}, std::nullopt, "", [](const ProgramOptions& o) {
              return o.data_folder == "/some/where" && o.start_part == 3 && o.mute;
@@ -38,9 +38,13 @@ TEST(CommandLine, GoodAndBadOptionsOfBothPrograms)
          [](const ProgramOptions& o) { return o.aspect == PixelAspect::square && o.scale == 16 && o.start_part == 1; }},
         {F, {"--data=d", "--part", "2", "--mute"}, std::nullopt, "",
          [](const ProgramOptions& o) { return o.data_folder == "d" && o.start_part == 2 && o.mute; }},
+        {W, {"--gentle"}, std::nullopt, "", [](const ProgramOptions& o) { return o.gentle; }},
+        {F, {"--gentle", "--mute"}, std::nullopt, "", [](const ProgramOptions& o) { return o.gentle && o.mute; }},
         {W, {"--part", "2", "--part", "3"}, std::nullopt, "", [](const ProgramOptions& o) { return o.start_part == 3; }},
         // Help and version end at once with exit code 0; help wins over a mistake after it.
         {W, {"--help"}, 0, "--scanlines"},
+        {W, {"--help"}, 0, "Space, P, R          pause the show"},
+        {F, {"--help"}, 0, "--gentle             reduce flashing"},
         {W, {"--help", "--bogus"}, 0, "F12"},
         {F, {"--help"}, 0, "Q                    quit"},
         {W, {"--version"}, 0, "dkestle (Kestle/2 Technology Demo)"},

@@ -1,9 +1,11 @@
 // The windowed presentation path: palette widening, staging hand-over, picture placement.
+#include "platform/gentle/gentle_guard.h"
 #include "platform/indexed_image.h"
 #include "platform/presenter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -73,6 +75,28 @@ TEST(PresenterStaging, ExpandsTheScreenThroughTheColoursAndHandsEachPictureOverO
         ASSERT_EQ(shown[i], p->colours[screen[i]].load()) << "pixel " << i;
     EXPECT_FALSE(take_staged_frame(*p, upload)) << "a picture is handed over once";
     EXPECT_TRUE(stage_frame(*p, screen.data())) << "taken: the next picture wakes the window thread again";
+}
+
+// With the gentle presentation on, the staged picture is the guard's: a whole screen turning white at
+// once is softened; with it off, the screen goes through as drawn.
+TEST(PresenterStaging, TheGentlePresentationSoftensAWholeScreenTurningWhite)
+{
+    for (bool gentle : {false, true}) {
+        SCOPED_TRACE(gentle ? "gentle" : "as drawn");
+        set_gentle_presentation(gentle);
+        auto p = std::make_unique<Presenter>();
+        Palette palette{};
+        palette[3] = palette[4] = palette[5] = 63;  // entry 1 white, entry 0 black
+        set_presenter_colours(*p, 0, 255, palette);
+        std::vector<uint8_t> screen(SCREEN_PIXELS, 0);
+        stage_frame(*p, screen.data());
+        std::fill(screen.begin(), screen.end(), 1);
+        stage_frame(*p, screen.data());
+        std::vector<uint32_t> shown;
+        ASSERT_TRUE(take_staged_frame(*p, [&](const uint32_t* image) { shown.assign(image, image + SCREEN_PIXELS); }));
+        EXPECT_EQ(shown[SCREEN_PIXELS / 2] == 0xFFFCFCFCu, !gentle);
+    }
+    set_gentle_presentation(false);
 }
 
 // A seek fast-forwarding holds the last picture with its note; the picture at the moment comes with its

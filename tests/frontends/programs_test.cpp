@@ -348,6 +348,57 @@ TEST(WindowedProgram, DialogThenTheShowScaledIntoTheWindowWithFullScreenToggleTh
     EXPECT_EQ(program.wait_exit(1s), 0) << "closing the window ends the program within a second";
 }
 
+// Whether the picture in the window changes within `limit`, looked at every 300 ms.
+bool picture_moves(XvfbDisplay& x, unsigned long window, std::chrono::milliseconds limit)
+{
+    WindowShot before = x.shoot(window);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(300ms);
+        WindowShot now = x.shoot(window);
+        if (now.pixels != before.pixels)
+            return true;
+        before = std::move(now);
+    }
+    return false;
+}
+
+TEST(WindowedProgram, SpacePAndRPauseAndResumeTheShowWithTheTitleSayingSo)
+{
+    XvfbDisplay x(1280, 1024);
+    ChildOptions options = dkestle_on(x, forged_data_dir());
+    options.arguments = {"--no-dialog", "--mute", "--scale", "1"};
+    ChildProcess program(options);
+    auto window = x.find_window(TITLE, START_LIMIT);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(picture_moves(x, *window, START_LIMIT)) << "the opening animation plays";
+
+    const std::string paused_title = std::string(TITLE) + " (paused)";
+    struct Keys {
+        const char* pause;
+        const char* resume;
+    };
+    for (const Keys& keys : {Keys{"space", "space"}, Keys{"p", "r"}}) {
+        SCOPED_TRACE(std::string(keys.pause) + " then " + keys.resume);
+        ASSERT_TRUE(type_into(x, *window, keys.pause));
+        auto paused = x.find_window(paused_title, 5s);
+        ASSERT_TRUE(paused) << "the title says \"paused\"";
+        std::this_thread::sleep_for(300ms);  // a frame under way when the key came is finished
+        const WindowShot still = x.shoot(*paused);
+        std::this_thread::sleep_for(1500ms);
+        EXPECT_EQ(x.shoot(*paused).pixels, still.pixels) << "the picture stands still while paused";
+        if (std::string(keys.pause) == "p")
+            ASSERT_TRUE(type_into(x, *paused, "p")) << "a second P changes nothing";
+        EXPECT_EQ(x.shoot(*paused).pixels, still.pixels);
+        ASSERT_TRUE(type_into(x, *paused, keys.resume));
+        window = x.find_window(TITLE, 5s);
+        ASSERT_TRUE(window) << "the title without \"paused\" again";
+        EXPECT_TRUE(picture_moves(x, *window, 10s)) << "and the show goes on";
+    }
+    x.ask_to_close(*window);
+    EXPECT_EQ(program.wait_exit(1s), 0);
+}
+
 TEST(WindowedProgram, WarnsOnceWithoutTheGameServerAndRunsOn)
 {
     // The program and the library it links, without the plug-in beside them.

@@ -1,7 +1,7 @@
-// The whole show's flash report, from the windowed recording of record_whole_show.sh: no second of show
+// The whole show's flash reports, from the windowed recording of record_whole_show.sh: no second of show
 // has more than three flashes or red flashes, except where docs/flashes.md lists a second over the limit
 // that the show makes by design, and each second listed there is still over it, so that the list stays
-// the show's own.
+// the show's own. Presented gently (--gentle), no second has more than one flash, and none a red flash.
 #include "tests/parts/show_support.h"
 #include "tests/support/formats_support.h"
 
@@ -96,6 +96,11 @@ std::vector<ReportRow> read_report(const std::filesystem::path& path, std::strin
     return rows;
 }
 
+std::string minutes_seconds(int second)
+{
+    return std::to_string(second / 60) + ":" + (second % 60 < 10 ? "0" : "") + std::to_string(second % 60);
+}
+
 TEST(ShowFlashes, NoSecondFlashesMoreThanThreeTimesOutsideTheFlashesTheDocsList)
 {
     bool section_found = false;
@@ -120,12 +125,29 @@ TEST(ShowFlashes, NoSecondFlashesMoreThanThreeTimesOutsideTheFlashesTheDocsList)
                 excepted = true;
                 ++over_in[e];
             }
-        EXPECT_TRUE(excepted) << r.flashes << " flashes and " << r.red_flashes << " red flashes at " << r.second / 60
-                              << ":" << (r.second % 60 < 10 ? "0" : "") << r.second % 60
-                              << " (largest area " << r.largest_area << " of a window)";
+        EXPECT_TRUE(excepted) << r.flashes << " flashes and " << r.red_flashes << " red flashes at "
+                              << minutes_seconds(r.second) << " (largest area " << r.largest_area << " of a window)";
     }
     for (size_t e = 0; e < listed.size(); ++e)
         EXPECT_GT(over_in[e], 0) << "docs/flashes.md lists a flash the show no longer makes: " << listed[e].scene;
+}
+
+TEST(ShowFlashes, PresentedGentlyNoSecondHasMoreThanOneFlashOrAnyRedFlash)
+{
+    const std::filesystem::path recordings = std::filesystem::path(KESTLE_TEST_RECORDINGS_DIR) / "windowed";
+    std::string header;
+    const std::vector<ReportRow> gentle = read_report(recordings / "gentle-flashes.csv", header);
+    EXPECT_EQ(header, "second,time,flashes,red_flashes,largest_area,transitions,red_transitions,order,row");
+    const std::vector<ReportRow> drawn = read_report(recordings / "flashes.csv", header);
+    ASSERT_EQ(gentle.size(), drawn.size()) << "a row for every second of the show";
+    int softened = 0;
+    for (size_t i = 0; i < gentle.size(); ++i) {
+        const ReportRow& r = gentle[i];
+        EXPECT_LE(r.flashes, 1) << "at " << minutes_seconds(r.second) << " (largest area " << r.largest_area << ")";
+        EXPECT_EQ(r.red_flashes, 0) << "at " << minutes_seconds(r.second);
+        softened += drawn[i].flashes > 1 || drawn[i].red_flashes > 0;
+    }
+    EXPECT_GT(softened, 0) << "the show as drawn has seconds that the gentle presentation softens";
 }
 
 }  // namespace

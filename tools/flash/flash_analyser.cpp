@@ -16,11 +16,19 @@ constexpr int RECENT_MS = 43;         // pixels changing within this long of eac
 constexpr int32_t LONG_AGO = INT32_MIN / 2;
 constexpr uint16_t SATURATED_BIT = 0x8000;  // beside a red excess (at most 32,000) in a pixel's last value
 
-double linear(uint8_t component)
-{
-    const double c = component / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
+struct LinearTable {
+    double of[256];
+    LinearTable()
+    {
+        for (int i = 0; i < 256; ++i) {
+            const double c = i / 255.0;
+            of[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+    }
+};
+const LinearTable LINEAR;
+
+double linear(uint8_t component) { return LINEAR.of[component]; }
 
 // One step of a pixel's luminance history: +1 or -1 for a transition made now, 0 for none.
 int follow_luminance(uint16_t& low, uint16_t& high, int8_t& direction, int value)
@@ -169,19 +177,21 @@ FlashAnalyser::FlashAnalyser(int width, int height, int frames_per_second, int64
 
 void FlashAnalyser::start(std::span<const uint8_t> pixels)
 {
-    for (size_t i = 0; i < previous_pixels_.size(); ++i) {
-        const FlashColour& c = table_[pixels[i]];
-        luminance_.low[i] = luminance_.high[i] = luminance_.value[i] = c.luminance;
-        red_.low[i] = red_.high[i] = c.red;
-        red_.value[i] = static_cast<uint16_t>(c.red | (c.saturated_red ? SATURATED_BIT : 0));
-        red_.saturated[i] = c.saturated_red ? 3 : 0;
-    }
+    for (size_t i = 0; i < previous_pixels_.size(); ++i)
+        start_pixel(i, table_[pixels[i]]);
+}
+
+void FlashAnalyser::start_pixel(size_t i, const FlashColour& c)
+{
+    luminance_.low[i] = luminance_.high[i] = luminance_.value[i] = c.luminance;
+    red_.low[i] = red_.high[i] = c.red;
+    red_.value[i] = static_cast<uint16_t>(c.red | (c.saturated_red ? SATURATED_BIT : 0));
+    red_.saturated[i] = c.saturated_red ? 3 : 0;
 }
 
 // A pixel's history moves only when its value does: following the same value twice changes nothing.
-void FlashAnalyser::follow_pixel(size_t i, uint8_t index)
+void FlashAnalyser::follow_pixel(size_t i, const FlashColour& c)
 {
-    const FlashColour& c = table_[index];
     const size_t slot = static_cast<size_t>(frame_) % luminance_.events_per_frame.size();
     if (c.luminance != luminance_.value[i]) {
         luminance_.value[i] = c.luminance;
@@ -202,18 +212,9 @@ void FlashAnalyser::follow_pixel(size_t i, uint8_t index)
     }
 }
 
-void FlashAnalyser::add_frame(std::span<const uint8_t> pixels, std::span<const uint8_t, 768> colours)
+bool FlashAnalyser::begin_frame()
 {
-    const size_t count = previous_pixels_.size();
-    if (pixels.size() < count)
-        return;
     ++frame_;
-    const bool new_colours = frame_ == 0 || std::memcmp(colours.data(), previous_colours_, sizeof previous_colours_) != 0;
-    if (new_colours) {
-        for (int i = 0; i < 256; ++i)
-            table_[i] = flash_colour(colours[i * 3], colours[i * 3 + 1], colours[i * 3 + 2]);
-        std::memcpy(previous_colours_, colours.data(), sizeof previous_colours_);
-    }
     const int64_t second = (first_frame_ + frame_) / frames_per_second_;
     if (seconds_.empty() || seconds_.back().second != second) {
         seconds_.push_back({.second = static_cast<int>(second)});
@@ -222,16 +223,41 @@ void FlashAnalyser::add_frame(std::span<const uint8_t> pixels, std::span<const u
         for (WindowState& w : red_windows_)
             w.count = 0;
     }
-    if (frame_ == 0) {
+    if (frame_ == 0)
+        return false;
+    const size_t slot = static_cast<size_t>(frame_) % luminance_.events_per_frame.size();
+    luminance_.events_per_frame[slot] = red_.events_per_frame[slot] = 0;
+    return true;
+}
+
+void FlashAnalyser::judge_frame()
+{
+    const double area = judge_windows(luminance_, luminance_windows_, &FlashSecond::transitions);
+    judge_windows(red_, red_windows_, &FlashSecond::red_transitions);
+    seconds_.back().largest_area = std::max(seconds_.back().largest_area, area);
+}
+
+void FlashAnalyser::add_frame(std::span<const uint8_t> pixels, std::span<const uint8_t, 768> colours)
+{
+    const size_t count = previous_pixels_.size();
+    if (pixels.size() < count)
+        return;
+    const bool new_colours = frame_ < 0 || previous_was_argb_ ||
+                             std::memcmp(colours.data(), previous_colours_, sizeof previous_colours_) != 0;
+    previous_was_argb_ = false;
+    if (new_colours) {
+        for (int i = 0; i < 256; ++i)
+            table_[i] = flash_colour(colours[i * 3], colours[i * 3 + 1], colours[i * 3 + 2]);
+        std::memcpy(previous_colours_, colours.data(), sizeof previous_colours_);
+    }
+    if (!begin_frame()) {
         start(pixels);
         std::copy_n(pixels.begin(), count, previous_pixels_.begin());
         return;
     }
-    const size_t slot = static_cast<size_t>(frame_) % luminance_.events_per_frame.size();
-    luminance_.events_per_frame[slot] = red_.events_per_frame[slot] = 0;
     if (new_colours) {
         for (size_t i = 0; i < count; ++i)
-            follow_pixel(i, pixels[i]);
+            follow_pixel(i, table_[pixels[i]]);
     } else {
         // The same colours: only pixels whose index changed can change; eight at a time are passed over.
         const uint8_t* now = pixels.data();
@@ -241,15 +267,45 @@ void FlashAnalyser::add_frame(std::span<const uint8_t> pixels, std::span<const u
             if (eight_bytes(now + i) != eight_bytes(before + i))
                 for (size_t j = i; j < i + 8; ++j)
                     if (now[j] != before[j])
-                        follow_pixel(j, now[j]);
+                        follow_pixel(j, table_[now[j]]);
         for (; i < count; ++i)
             if (now[i] != before[i])
-                follow_pixel(i, now[i]);
+                follow_pixel(i, table_[now[i]]);
     }
     std::copy_n(pixels.begin(), count, previous_pixels_.begin());
-    const double area = judge_windows(luminance_, luminance_windows_, &FlashSecond::transitions);
-    judge_windows(red_, red_windows_, &FlashSecond::red_transitions);
-    seconds_.back().largest_area = std::max(seconds_.back().largest_area, area);
+    judge_frame();
+}
+
+void FlashAnalyser::add_frame(std::span<const uint32_t> colours)
+{
+    const size_t count = previous_pixels_.size();
+    if (colours.size() < count)
+        return;
+    // Only pixels whose colour changed since a frame of colours before can change; after a frame through a
+    // palette, every pixel is followed.
+    const bool after_colours = previous_was_argb_;
+    previous_was_argb_ = true;
+    previous_argb_.resize(count);
+    auto colour_of = [this](uint32_t argb) -> const FlashColour& {
+        ColourCacheEntry& entry = colour_cache_[(argb * 2654435761u) >> (32 - COLOUR_CACHE_BITS)];
+        if (entry.argb != argb) {
+            entry.argb = argb;
+            entry.colour = flash_colour(static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8),
+                                        static_cast<uint8_t>(argb));
+        }
+        return entry.colour;
+    };
+    if (!begin_frame()) {
+        for (size_t i = 0; i < count; ++i)
+            start_pixel(i, colour_of(colours[i]));
+        std::copy_n(colours.begin(), count, previous_argb_.begin());
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (!after_colours || colours[i] != previous_argb_[i])
+            follow_pixel(i, colour_of(colours[i]));
+    std::copy_n(colours.begin(), count, previous_argb_.begin());
+    judge_frame();
 }
 
 double FlashAnalyser::judge_windows(Tracks& tracks, std::vector<WindowState>& windows, int FlashSecond::*total)

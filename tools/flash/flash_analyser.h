@@ -56,6 +56,9 @@ public:
     // The next frame: width x height palette indices, row by row, and 256 colours of (red, green, blue)
     // with 8-bit components.
     void add_frame(std::span<const uint8_t> pixels, std::span<const uint8_t, 768> colours);
+    // The next frame as width x height colours 0xAARRGGBB (a picture that is no longer one palette's, as
+    // the gentle presentation makes it).
+    void add_frame(std::span<const uint32_t> colours);
 
     // Every second from the first frame's to the latest frame's, the last one perhaps not yet whole.
     const std::vector<FlashSecond>& seconds() const { return seconds_; }
@@ -81,7 +84,11 @@ private:
     };
 
     void start(std::span<const uint8_t> pixels);
-    void follow_pixel(size_t i, uint8_t index);
+    void start_pixel(size_t i, const FlashColour& c);
+    void follow_pixel(size_t i, const FlashColour& c);
+    // Counts a new frame in; false for the first, which only starts the pixels' histories.
+    bool begin_frame();
+    void judge_frame();
     // Counts the windows' transitions of one kind in this frame; the largest share of a window changed.
     double judge_windows(Tracks& tracks, std::vector<WindowState>& windows, int FlashSecond::*total);
 
@@ -94,6 +101,16 @@ private:
     FlashColour table_[256]{};
     std::vector<uint8_t> previous_pixels_;
     uint8_t previous_colours_[768]{};
+    bool previous_was_argb_ = false;  // the frame before was given as colours, not through a palette
+    std::vector<uint32_t> previous_argb_;
+    // The figures of colours met lately, by a hash of 0xAARRGGBB (an empty entry holds 0, whose figures
+    // are black's, as its own are): a picture of colours has far more of them than a palette.
+    static constexpr int COLOUR_CACHE_BITS = 12;
+    struct ColourCacheEntry {
+        uint32_t argb = 0;
+        FlashColour colour{};
+    };
+    std::vector<ColourCacheEntry> colour_cache_ = std::vector<ColourCacheEntry>(size_t{1} << COLOUR_CACHE_BITS);
     Tracks luminance_, red_;
     std::vector<WindowState> luminance_windows_, red_windows_;
     // Summed-area table, (width + 1) x (height + 1), of the pixels that made a transition lately: +1 each

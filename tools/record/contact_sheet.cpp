@@ -33,7 +33,9 @@ struct ContactSheet {
 
 ContactSheet* g_sheet = nullptr;
 
-std::vector<uint8_t> half_size(std::span<const uint8_t> pixels, const PngPalette& colours)
+// colour(i, c): component c (0 red, 1 green, 2 blue) of pixel i.
+template <typename Colour>
+std::vector<uint8_t> half_size(Colour colour)
 {
     std::vector<uint8_t> thumb(static_cast<size_t>(THUMB_WIDTH) * THUMB_HEIGHT * 3);
     for (int y = 0; y < THUMB_HEIGHT; ++y)
@@ -42,7 +44,7 @@ std::vector<uint8_t> half_size(std::span<const uint8_t> pixels, const PngPalette
                 int sum = 0;
                 for (int dy = 0; dy < 2; ++dy)
                     for (int dx = 0; dx < 2; ++dx)
-                        sum += colours[pixels[static_cast<size_t>(2 * y + dy) * SCREEN_WIDTH + 2 * x + dx] * 3u + c];
+                        sum += colour(static_cast<size_t>(2 * y + dy) * SCREEN_WIDTH + 2 * x + dx, c);
                 thumb[(static_cast<size_t>(y) * THUMB_WIDTH + x) * 3 + c] = static_cast<uint8_t>((sum + 2) / 4);
             }
     return thumb;
@@ -70,6 +72,16 @@ void draw_label(std::vector<uint8_t>& rgb, int sheet_width, int left, int top, u
     }
 }
 
+template <typename Colour>
+void take_marks(uint64_t until_ms, Colour colour)
+{
+    while (g_sheet->next_mark < until_ms) {
+        g_sheet->times.push_back(g_sheet->next_mark);
+        g_sheet->thumbs.push_back(half_size(colour));
+        g_sheet->next_mark += g_sheet->every_ms;
+    }
+}
+
 }  // namespace
 
 bool start_contact_sheet(const std::string& path, uint64_t start_ms, uint64_t every_ms)
@@ -91,11 +103,13 @@ void contact_sheet_until(uint64_t until_ms, std::span<const uint8_t> pixels, std
     if (g_sheet == nullptr || g_sheet->next_mark >= until_ms)
         return;
     const PngPalette colours = widen_palette(palette);
-    while (g_sheet->next_mark < until_ms) {
-        g_sheet->times.push_back(g_sheet->next_mark);
-        g_sheet->thumbs.push_back(half_size(pixels, colours));
-        g_sheet->next_mark += g_sheet->every_ms;
-    }
+    take_marks(until_ms, [&](size_t i, int c) { return colours[pixels[i] * 3u + c]; });
+}
+
+void contact_sheet_until(uint64_t until_ms, std::span<const uint32_t> picture)
+{
+    if (g_sheet != nullptr)
+        take_marks(until_ms, [&](size_t i, int c) { return static_cast<int>((picture[i] >> (16 - 8 * c)) & 0xFF); });
 }
 
 bool finish_contact_sheet()

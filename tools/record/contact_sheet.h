@@ -14,6 +14,8 @@ bool start_contact_sheet(const std::string& path, uint64_t start_ms, uint64_t ev
 // Takes this picture (320 x 200 indices and a palette of 6-bit components) for every mark before until_ms
 // not yet taken.
 void contact_sheet_until(uint64_t until_ms, std::span<const uint8_t> pixels, std::span<const uint8_t, 768> palette);
+// The same for a picture of colours (0xAARRGGBB), as the gentle presentation shows it.
+void contact_sheet_until(uint64_t until_ms, std::span<const uint32_t> picture);
 
 // Writes the sheet; false when it could not be written. Does nothing when no sheet was started.
 bool finish_contact_sheet();

@@ -3,6 +3,8 @@
 #include "parts/show_seek.h"
 #include "parts/show_sequence.h"
 #include "platform/clock.h"
+#include "platform/gentle/gentle_guard.h"
+#include "platform/indexed_image.h"
 #include "platform/music.h"
 #include "platform/png/png_file.h"
 #include "platform/show_constants.h"
@@ -46,7 +48,8 @@ constexpr int MP4_SCALE = 4;
 
 const char* const USAGE =
     "usage: kestle-record OUTDIR [--data DIR] [--part N] [--seconds S] [--from SECONDS] [--fps N] [--wav] [--mp4]\n"
-    "                     [--flash-report FILE] [--contact-sheet FILE] [--sheet-every SECONDS]\n"
+    "                     [--flash-report FILE] [--contact-sheet FILE] [--sheet-every SECONDS] [--gentle]\n"
+    "                     [--gentle-flash-report FILE]\n"
     "       kestle-record [OUTDIR] --chapters [--fullscreen | --fps N ...] [--moments MM:SS,...] [--data DIR]\n"
     "       kestle-record OUTDIR --song-rows [--data DIR]\n"
     "  Renders the show under a virtual clock into OUTDIR: frame000001.png ... at N frames a second\n"
@@ -56,6 +59,8 @@ const char* const USAGE =
     "  --part: the part the show starts at (1-4, default 1).\n"
     "  --flash-report: writes FILE, the flashes of each second of show, from all 70 frames a second.\n"
     "  --contact-sheet: writes FILE, a PNG of the picture every 5 seconds of show (--sheet-every: other).\n"
+    "  --gentle: frames, flash report and contact sheet of the gentle presentation (the programs' --gentle).\n"
+    "  --gentle-flash-report: also writes FILE, the flash report of the gentle presentation.\n"
     "  --chapters: plays the whole show without writing frames and prints its chapters, one line each,\n"
     "  \"MM:SS.s  part  scene name\"; with OUTDIR it also writes there the list the programs seek with\n"
     "  (chapters-windowed.csv, or chapters-fullscreen.csv with --fullscreen: the full-screen show).\n"
@@ -107,6 +112,19 @@ struct Recorder {
 
     // --chapters: the scenes as they begin, and what each part starts from.
     ShowChapters chapters;
+    FlashReportPtr flash_report;         // of what is recorded
+    FlashReportPtr gentle_flash_report;  // of the gentle presentation, beside it
+
+    // The gentle presentation, stepped at each of the show's frame slots: the show's picture through the
+    // palette on show (target), and what the guard presents.
+    bool gentle_wanted = false;
+    GentleGuard guard;
+    uint64_t next_gentle_slot = 0;
+    std::array<uint8_t, SCREEN_PIXELS> target_pixels{};
+    Palette target_palette{};
+    std::array<uint32_t, SCREEN_PIXELS> target{};
+    std::array<uint32_t, SCREEN_PIXELS> gentle{};
+
     // --moments: the moments still to write, and where their song positions go.
     std::vector<uint64_t> moments;
     std::FILE* moments_csv = nullptr;
@@ -132,12 +150,25 @@ std::string frame_file_name(uint64_t number)
     return name;
 }
 
+bool write_gentle_frame(const std::string& path)
+{
+    std::vector<uint8_t> rgb(SCREEN_PIXELS * 3);
+    for (size_t i = 0; i < SCREEN_PIXELS; ++i) {
+        rgb[i * 3] = static_cast<uint8_t>(g.gentle[i] >> 16);
+        rgb[i * 3 + 1] = static_cast<uint8_t>(g.gentle[i] >> 8);
+        rgb[i * 3 + 2] = static_cast<uint8_t>(g.gentle[i]);
+    }
+    return write_rgb_png(path, SCREEN_WIDTH, SCREEN_HEIGHT, rgb, {.fast = true});
+}
+
 void write_frame(uint64_t index)
 {
     const uint64_t number = index + 1;
+    const std::string path = (g.outdir / frame_file_name(number)).string();
     // Frames are many and small: quick compression.
-    if (!write_indexed_png((g.outdir / frame_file_name(number)).string(), SCREEN_WIDTH, SCREEN_HEIGHT, g.shown_pixels,
-                           widen_palette(g.shown_palette), {.fast = true}))
+    if (g.options.gentle ? !write_gentle_frame(path)
+                         : !write_indexed_png(path, SCREEN_WIDTH, SCREEN_HEIGHT, g.shown_pixels, widen_palette(g.shown_palette),
+                                              {.fast = true}))
         g.failed = true;
     const MusicPosition position = heard_music_position();
     std::fprintf(g.csv, "%llu,%llu,%d,%d,%d,%d,%s\n", static_cast<unsigned long long>(number),
@@ -255,7 +286,8 @@ void write_chapters(uint64_t end_ms)
     std::fprintf(g.parts_csv, "end,%llu\n", static_cast<unsigned long long>(std::max(g.latest_ms, end_ms)));
     if (std::fclose(g.csv) != 0 || std::fclose(g.parts_csv) != 0)
         g.failed = true;
-    if (!finish_flash_report() || !finish_contact_sheet())
+    if ((g.flash_report && !finish_flash_report(*g.flash_report)) ||
+        (g.gentle_flash_report && !finish_flash_report(*g.gentle_flash_report)) || !finish_contact_sheet())
         g.failed = true;
     if (g.options.mp4)
         make_mp4();
@@ -314,6 +346,40 @@ void take_picture_on_show()
     g.shown_palette = g_palette_on_show;
 }
 
+// The gentle presentation at each frame slot of the show before until_ms: the guard over the picture on
+// show, into the flash report that follows it. The guard's picture is worked out afresh only when the
+// show's picture has changed or the guard has not settled.
+void present_gently_until(uint64_t until_ms)
+{
+    FlashReport* report = g.options.gentle ? g.flash_report.get() : g.gentle_flash_report.get();
+    for (; slot_time_ms(g.next_gentle_slot) < until_ms; ++g.next_gentle_slot) {
+        const uint64_t slot_ms = slot_time_ms(g.next_gentle_slot);
+        const double elapsed_ms = static_cast<double>(slot_time_ms(g.next_gentle_slot + 1) - slot_ms);
+        const bool same = g.shown_pixels == g.target_pixels && g.shown_palette == g.target_palette;
+        if (same && guard_settled(g.guard) && g.guard.started) {
+            guard_time_passes(g.guard, elapsed_ms);
+        } else {
+            if (!same || !g.guard.started) {
+                g.target_pixels = g.shown_pixels;
+                g.target_palette = g.shown_palette;
+                ColourTable table;
+                for (int i = 0; i < 256; ++i)
+                    table[i] = widen_colour(g.shown_palette[i * 3], g.shown_palette[i * 3 + 1], g.shown_palette[i * 3 + 2]);
+                expand_indices(g.shown_pixels.data(), SCREEN_PIXELS, table, g.target.data());
+            }
+            g.gentle = g.target;
+            guard_picture(g.guard, g.gentle, elapsed_ms);
+        }
+        if (report == nullptr)
+            continue;
+        // A settled guard shows the show's own picture: the analyser takes it by its palette, which is quicker.
+        if (guard_settled(g.guard))
+            flash_report_until(*report, slot_ms + 1, g.shown_pixels, g.shown_palette);
+        else
+            flash_report_until(*report, slot_ms + 1, g.gentle);
+    }
+}
+
 // Called on the show thread each time virtual time moves to now_ms. What the show looks like now is what
 // it looked like since the previous step.
 void on_time(uint64_t now_ms)
@@ -334,8 +400,14 @@ void on_time(uint64_t now_ms)
     if (g.moments_csv != nullptr)
         write_passed_moments(now_ms);
     const uint64_t until = std::min(now_ms, g.end_ms);
-    flash_report_until(until, g.shown_pixels, g.shown_palette);
-    contact_sheet_until(until, g.shown_pixels, g.shown_palette);
+    if (g.gentle_wanted)
+        present_gently_until(until);
+    if (g.flash_report && !g.options.gentle)
+        flash_report_until(*g.flash_report, until, g.shown_pixels, g.shown_palette);
+    if (g.options.gentle)
+        contact_sheet_until(until, g.gentle);
+    else
+        contact_sheet_until(until, g.shown_pixels, g.shown_palette);
     while (frame_time_ms(g.frames_written) < until)
         write_frame(g.frames_written);
     if (now_ms >= g.end_ms)
@@ -386,6 +458,12 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
         } else if (arg == "--sheet-every") {
             if (!has_value || !parse_number(argv[++i], options.sheet_every) || options.sheet_every < 0.001)
                 return usage_error("--sheet-every needs a number of seconds above 0");
+        } else if (arg == "--gentle-flash-report") {
+            if (!has_value)
+                return usage_error("a value is missing");
+            options.gentle_flash_report = argv[++i];
+        } else if (arg == "--gentle") {
+            options.gentle = true;
         } else if (arg == "--chapters") {
             options.chapters = true;
         } else if (arg == "--song-rows") {
@@ -433,8 +511,11 @@ bool parse_record_options(int argc, char** argv, RecordOptions& options)
         return usage_error("--moments goes with --chapters and OUTDIR");
     if (options.chapters && options.fps_given && (options.fullscreen || options.outdir.empty()))
         return usage_error("--chapters records frames (--fps) of the windowed show only, into OUTDIR");
-    if (options.chapters_only() && (!options.flash_report.empty() || !options.contact_sheet.empty()))
-        return usage_error("--flash-report and --contact-sheet come from the frames: with --chapters, give --fps");
+    if (options.chapters_only() && (!options.flash_report.empty() || !options.contact_sheet.empty() ||
+                                    !options.gentle_flash_report.empty() || options.gentle))
+        return usage_error("--flash-report, --contact-sheet and --gentle come from the frames: with --chapters, give --fps");
+    if (options.gentle && !options.gentle_flash_report.empty())
+        return usage_error("--gentle-flash-report goes beside a recording without --gentle (use --flash-report)");
     if (options.song_rows && (options.chapters || options.wav || options.mp4 || options.seconds > 0 || options.from > 0 ||
                               options.part != 1 || options.outdir.empty()))
         return usage_error("--song-rows plays no show: OUTDIR and --data only");
@@ -522,11 +603,18 @@ void record_show(const RecordOptions& options)
     g.end_ms = options.seconds > 0 ? g.start_ms + std::max<uint64_t>(1, static_cast<uint64_t>(options.seconds * 1000 + 0.5))
                                    : UNTIL_THE_END;
     g.audio_wanted = options.wav || options.mp4;
-    if (!options.flash_report.empty() &&
-        !start_flash_report(std::filesystem::absolute(options.flash_report, error).string(), g.start_ms)) {
-        std::fprintf(stderr, "kestle-record: cannot write %s\n", options.flash_report.c_str());
-        std::exit(1);
+    for (auto [path, report] : {std::pair{&options.flash_report, &g.flash_report},
+                                std::pair{&options.gentle_flash_report, &g.gentle_flash_report}}) {
+        if (path->empty())
+            continue;
+        *report = start_flash_report(std::filesystem::absolute(*path, error).string(), g.start_ms);
+        if (!*report) {
+            std::fprintf(stderr, "kestle-record: cannot write %s\n", path->c_str());
+            std::exit(1);
+        }
     }
+    g.gentle_wanted = options.gentle || !options.gentle_flash_report.empty();
+    g.next_gentle_slot = (g.start_ms * SHOW_FPS + 999) / 1000;
     if (!options.contact_sheet.empty() &&
         !start_contact_sheet(std::filesystem::absolute(options.contact_sheet, error).string(), g.start_ms,
                              static_cast<uint64_t>(options.sheet_every * 1000 + 0.5))) {

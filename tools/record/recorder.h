@@ -22,6 +22,12 @@ struct RecordOptions {
     bool wav = false;
     bool mp4 = false;
     std::string flash_report;  // where to write the flash report; empty: none
+    // --gentle: the frames, the flash report and the contact sheet are of the gentle presentation
+    // (platform/gentle/gentle_guard.h), as the programs show it with --gentle.
+    bool gentle = false;
+    // --gentle-flash-report: a flash report of the gentle presentation beside the show's own outputs, so
+    // that one run of the show gives both.
+    std::string gentle_flash_report;
     std::string contact_sheet;  // where to write the contact sheet; empty: none
     double sheet_every = 5;     // seconds of show between the contact sheet's pictures
     // --chapters: the chapter list of the whole show on standard output, and with OUTDIR the list for the
