@@ -724,6 +724,33 @@ void note_picture_delay(std::chrono::microseconds delay)
     picture_delay_us.store(static_cast<int64_t>(average_us));
 }
 
+namespace {
+
+std::atomic<int64_t> frame_finished_ns{0};  // on the steady clock; 0: none yet
+
+int64_t steady_ns(std::chrono::steady_clock::time_point at)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+}  // namespace
+
+void note_frame_finished()
+{
+    frame_finished_ns.store(steady_ns(std::chrono::steady_clock::now()));
+}
+
+void note_screen_presented(std::chrono::steady_clock::time_point taken_at, std::chrono::steady_clock::time_point shown_at)
+{
+    static int64_t reported_ns = 0;  // the presenting thread's own
+    const int64_t finished = frame_finished_ns.load();
+    if (finished == 0 || finished == reported_ns || finished > steady_ns(taken_at))
+        return;  // no frame finished since, or the one finished came after the screen was taken
+    reported_ns = finished;
+    const auto finished_at = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(finished));
+    note_picture_delay(std::chrono::duration_cast<std::chrono::microseconds>(shown_at - finished_at));
+}
+
 uint64_t heard_music_frame(std::chrono::steady_clock::time_point at)
 {
     std::lock_guard lock(heard.mutex);

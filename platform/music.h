@@ -137,6 +137,12 @@ bool move_music_to_real_output(bool audible, std::chrono::steady_clock::time_poi
 // its beat come together. Averaged over some sixteen reports. Real output only: under the virtual clock
 // a picture is seen the moment it is drawn.
 void note_picture_delay(std::chrono::microseconds delay);
+// The same, from the moments it is made of: the show finished a frame (its song position read, its
+// picture in the screen) at the first; a presentation took the screen at `taken_at` and had its picture
+// on the display at `shown_at`. One report for each frame finished, so that a scene whose frames are
+// paced otherwise leaves the delay as it was.
+void note_frame_finished();
+void note_screen_presented(std::chrono::steady_clock::time_point taken_at, std::chrono::steady_clock::time_point shown_at);
 
 // For tests of what is heard: the frame leaving the output at `at` (real output only).
 uint64_t heard_music_frame(std::chrono::steady_clock::time_point at);

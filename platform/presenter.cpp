@@ -4,13 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The blit thread takes a finished frame from the screen after a wait of up to its 4 ms pause between
-// blits: on average half of it lies between the show's frame and the staging.
-constexpr auto BLIT_WAIT_AVERAGE = std::chrono::milliseconds(2);
-
-}  // namespace
 
 Presenter::Presenter()
 {
@@ -122,7 +115,6 @@ void note_picture_on_screen(Presenter& p)
 {
     if (p.shown_staged_at == std::chrono::steady_clock::time_point{})
         return;
-    const auto delay = std::chrono::steady_clock::now() - p.shown_staged_at + BLIT_WAIT_AVERAGE;
+    note_screen_presented(p.shown_staged_at, std::chrono::steady_clock::now());
     p.shown_staged_at = {};  // one report a picture
-    note_picture_delay(std::chrono::duration_cast<std::chrono::microseconds>(delay));
 }

@@ -58,7 +58,7 @@ bool stage_picture(Presenter& p, const uint8_t* pixels, const Palette& palette);
 bool take_picture_to_show(Presenter& p, std::array<uint32_t, SCREEN_PIXELS>& image);
 
 // Window thread, right after the picture taken to show is on screen: reports how long it took from the
-// show's frame to the screen (note_picture_delay), the blit thread's wait for the frame included.
+// show's frame to the screen (note_screen_presented, with the moment the blit thread staged it).
 void note_picture_on_screen(Presenter& p);
 
 // Window thread: when a staged image is waiting, hands it to upload (under the staging lock) and

@@ -332,6 +332,10 @@ void set_offline_music_origin(uint64_t start_ms)
 // Nothing is mixed under virtual time.
 void set_fast_offline_mixing(bool /*fast*/) {}
 
+// The page paints each frame as it is finished, and the worklet's clock places the music: nothing to
+// look ahead by.
+void note_frame_finished() {}
+
 // The worklet's output runs all the time: nothing to open before the hand-over.
 bool prepare_real_music_output(bool /*audible*/)
 {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/music.h"
 #include "runtime/frame_lock.h"
 
 constexpr int SHOW_FRAME_RATE = 70;
@@ -33,6 +34,7 @@ void run_frame(Frame&& frame)
     {
         FrameLockGuard lock;
         frame();
+        note_frame_finished();  // the picture is in the screen: its way to the display starts here
     }
     pace_frame();
 }

@@ -294,15 +294,18 @@ void present(Window& w, const std::vector<uint32_t>& image)
     present_paced(w.renderer);
 }
 
-std::atomic<void (*)(uint32_t)> picture_delay_report{nullptr};
+std::atomic<void (*)(int64_t, int64_t)> picture_delay_report{nullptr};
 
-void report_picture_delay(std::chrono::steady_clock::time_point refresh_start)
+int64_t steady_ns(std::chrono::steady_clock::time_point at)
 {
-    void (*report)(uint32_t) = picture_delay_report.load();
-    if (report == nullptr)
-        return;
-    const auto delay = std::chrono::steady_clock::now() - refresh_start + REFRESH_PERIOD / 2;
-    report(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(delay).count()));
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+void report_picture_delay(std::chrono::steady_clock::time_point taken_at)
+{
+    void (*report)(int64_t, int64_t) = picture_delay_report.load();
+    if (report != nullptr)
+        report(steady_ns(taken_at), steady_ns(std::chrono::steady_clock::now()));
 }
 
 void scan_out_thread(ScanOut& state)
@@ -341,13 +344,14 @@ void scan_out_thread(ScanOut& state)
                         draw_seek_note(shown.data(), hold.note);
                     }
                 }
+                const auto taken_at = std::chrono::steady_clock::now();
                 if (!held) {
                     expand_video_memory(indices, image);
                     guard_scan_out(image);
                 }
                 present(window, held ? shown : image);
                 if (!held)
-                    report_picture_delay(refresh_start);
+                    report_picture_delay(taken_at);
                 // Screenshots are of the 320 x 200 picture; the modes above it have none.
                 bool vga_picture = image.size() == static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT;
                 if (std::exchange(screenshot_wanted, false) && vga_picture)
@@ -422,7 +426,7 @@ std::vector<SvgaMode> list_display_modes()
     return table;
 }
 
-void set_picture_delay_report(void (*report)(uint32_t microseconds))
+void set_picture_delay_report(void (*report)(int64_t taken_ns, int64_t shown_ns))
 {
     picture_delay_report.store(report);
 }

@@ -10,7 +10,7 @@ bool start_scan_out();
 // Stops the thread, which closes the window and leaves SDL video.
 void stop_scan_out();
 // The report of each refresh's picture delay (VKTBASESetPictureDelayReport).
-void set_picture_delay_report(void (*report)(uint32_t microseconds));
+void set_picture_delay_report(void (*report)(int64_t taken_ns, int64_t shown_ns));
 
 // Holding the picture with a note under it (VKTBASEHoldPicture); any thread.
 void hold_scan_out_picture(bool hold, const uint8_t* mask, int permille);

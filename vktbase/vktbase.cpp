@@ -322,7 +322,7 @@ VKTBASE_API void OUTP16(uint16_t port, uint16_t value)
     OUTP8(static_cast<uint16_t>(port + 1), value >> 8);
 }
 
-VKTBASE_API void VKTBASESetPictureDelayReport(void (*report)(uint32_t microseconds))
+VKTBASE_API void VKTBASESetPictureDelayReport(void (*report)(int64_t taken_ns, int64_t shown_ns))
 {
     set_picture_delay_report(report);
 }

@@ -56,10 +56,10 @@ VKTBASE_API void OUTP16(uint16_t port, uint16_t value);
 // the monotonic clock; a program running the show under a virtual clock passes that clock's functions,
 // so that a retrace wait moves virtual time on.
 VKTBASE_API void VKTBASESetRetraceClock(uint64_t (*now_ms)(void), void (*sleep_ms)(uint32_t ms));
-// Reports, after each refresh that presented a new picture, how long a picture written to video memory
-// takes to reach the screen on average: half a refresh of waiting for the scan-out, and the refresh's
-// own time to present. Called on the scan-out thread; null: no reports.
-VKTBASE_API void VKTBASESetPictureDelayReport(void (*report)(uint32_t microseconds));
+// Reports, after each refresh that presented video memory, when the refresh took it and when its
+// picture was on the display (nanoseconds of the process's steady clock), so that the program can tell
+// how long its frames take to reach the screen. Called on the scan-out thread; null: no reports.
+VKTBASE_API void VKTBASESetPictureDelayReport(void (*report)(int64_t taken_ns, int64_t shown_ns));
 // What the display shows now: width x height palette indices (320 x 200 in the VGA's modes) and the 768
 // bytes of the DAC (6-bit components; all 0 while the attribute controller blanks the display). For
 // recorders and tests; the size of the picture is the size of the mode set last.

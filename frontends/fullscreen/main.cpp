@@ -50,7 +50,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fskestle: cannot seek: %s\n", problem.c_str());
     set_seek_reporter(present_seek);
     // The scan-out's way to the screen, which the song position the show reads looks ahead by.
-    VKTBASESetPictureDelayReport([](uint32_t microseconds) { note_picture_delay(std::chrono::microseconds(microseconds)); });
+    VKTBASESetPictureDelayReport([](int64_t taken_ns, int64_t shown_ns) {
+        using std::chrono::nanoseconds, std::chrono::steady_clock;
+        note_screen_presented(steady_clock::time_point(nanoseconds(taken_ns)), steady_clock::time_point(nanoseconds(shown_ns)));
+    });
     print_banner();
     start_fullscreen_timer();
     start_sound();
