@@ -87,8 +87,12 @@ void present_seek(const SeekReport& report)
 void demo_thread(uint64_t start_ms)
 {
     lower_thread_priority(DEMO_THREAD_PRIORITY_DROP);
-    play_show(start_ms);
-    show_closing_text();
+    // The closing line stays until a seek (Home, Page Up) asks for the show again.
+    for (;;) {
+        play_show(start_ms);
+        show_closing_text();
+        start_ms = wait_for_seek();
+    }
 }
 
 }  // namespace
