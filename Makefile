@@ -80,7 +80,7 @@ soak: data
 	scripts/soak.sh $(BUILD)/bin $(BUILD)/data $(BUILD)/soak
 
 # Each program in real time through 200 chapter keys: its resident memory before and after, into
-# build/seek-memory/seek-memory.txt; fails when it grows by more than 4 MB. Some six minutes.
+# build/seek-memory/seek-memory.txt; fails when it grows by more than 8 MB. Some seven minutes.
 seek-memory: data
 	scripts/seek-memory.sh $(BUILD)/bin $(BUILD)/data $(BUILD)/seek-memory
 

@@ -4,8 +4,12 @@
 # SEEK_KEY_GAP seconds (0.8, so that most keys leave a part part-way, during its set-up or a
 # fast-forward): Page Down nineteen times, then Home, over and over, the last key Home. The resident
 # memory is read SEEK_SETTLE seconds (15) after the show's start, and as long after the last Home, at
-# the same moment of the show. Prints both per program, writes them to OUT/seek-memory.txt, and fails
-# when one grows by more than SEEK_GROWTH_LIMIT_KIB (4096).
+# the same moment of the show. Prints both per program, writes them to OUT/seek-memory.txt (and the
+# resident memory at each Home to OUT/PROGRAM-rss.csv), and fails when one grows by more than
+# SEEK_GROWTH_LIMIT_KIB (8192). The first seeks take a few MB once (the seek's own buffers, the
+# allocator's arenas); from the first Home on, memory stays within some hundred KiB. A part's pictures and
+# tables left behind at each seek would add 50 to 150 MB over 200 keys. SEEK_PROGRAMS chooses the
+# programs ("dkestle fskestle").
 set -euo pipefail
 
 bin=$(realpath "${1:?usage: seek-memory.sh BIN DATA OUT}")
@@ -16,7 +20,8 @@ out=$(realpath "$3")
 keys=${SEEK_KEYS:-200}
 gap=${SEEK_KEY_GAP:-0.8}
 settle=${SEEK_SETTLE:-15}
-growth_limit_kib=${SEEK_GROWTH_LIMIT_KIB:-4096}
+growth_limit_kib=${SEEK_GROWTH_LIMIT_KIB:-8192}
+programs=${SEEK_PROGRAMS:-dkestle fskestle}
 
 readonly TITLE="Kestle/2 Technology Demo"
 readonly INSTRUCTIONS_END="unresponsive for 30 seconds then suspend the program."
@@ -47,7 +52,9 @@ key_is_home() { (($1 % 20 == 0)); }
 
 report() {
   local program=$1 before=$2 after=$3
-  local line="$program: resident $before KiB ${settle} s into the show, $after KiB ${settle} s after the last of $keys keys (growth $((after - before)) KiB)"
+  local first_home
+  first_home=$(awk -F, 'NR == 2 { print $2 }' "$out/$program-rss.csv")
+  local line="$program: resident $before KiB ${settle} s into the show, $first_home KiB at the first Home, $after KiB ${settle} s after the last of $keys keys (growth $((after - before)) KiB)"
   echo "$line" | tee -a "$summary"
   if ((after - before > growth_limit_kib)); then
     echo "seek-memory: $program grew by more than $growth_limit_kib KiB" | tee -a "$summary" >&2
@@ -69,8 +76,14 @@ windowed() {
   sleep "$settle"
   local before
   before=$(rss_kib "$program_pid")
+  echo "keys,rss_kib" >"$out/dkestle-rss.csv"
   for i in $(seq "$keys"); do
-    if key_is_home "$i"; then xdotool key Home; else xdotool key Next; fi
+    if key_is_home "$i"; then
+      echo "$i,$(rss_kib "$program_pid")" >>"$out/dkestle-rss.csv"
+      xdotool key Home
+    else
+      xdotool key Next
+    fi
     sleep "$gap"
   done
   sleep "$settle"
@@ -95,8 +108,14 @@ fullscreen() {
   sleep "$settle"
   local before
   before=$(rss_kib "$program_pid")
+  echo "keys,rss_kib" >"$out/fskestle-rss.csv"
   for i in $(seq "$keys"); do
-    if key_is_home "$i"; then printf '\033[1~' >&6; else printf '\033[6~' >&6; fi
+    if key_is_home "$i"; then
+      echo "$i,$(rss_kib "$program_pid")" >>"$out/fskestle-rss.csv"
+      printf '\033[1~' >&6
+    else
+      printf '\033[6~' >&6
+    fi
     sleep "$gap"
   done
   sleep "$settle"
@@ -107,6 +126,10 @@ fullscreen() {
   exec 6>&-
 }
 
-windowed
-fullscreen
+for program in $programs; do
+  case $program in
+    dkestle) windowed ;;
+    fskestle) fullscreen ;;
+  esac
+done
 exit "$failed"

@@ -26,7 +26,7 @@ namespace {
 // What comes after the first seek is under way.
 enum class Then {
     nothing,
-    seek_at_arrival,   // a seek to `then_scene` as the first arrives: it leaves that part part-way
+    seek_at_arrival,   // a seek to `then_to` as the first arrives: it leaves that part part-way
     keys_while_going,  // Page Down at the first progress report, and again as the show is announced to go
                        // there (before it has cleaned up): the seek ends two chapters on
 };
@@ -38,7 +38,7 @@ struct Target {
     const char* moment;  // MM:SS
     bool plays_on;       // also compared at the start of the next chapter
     Then then = Then::nothing;
-    std::string then_scene{};
+    std::string then_to{};  // a scene's start, or a moment MM:SS
 };
 
 std::ostream& operator<<(std::ostream& out, const Target& target) { return out << target.what; }
@@ -63,12 +63,13 @@ const Target TARGETS[] = {
     {"fullscreen_morphs_start", SHOW_FULLSCREEN, "morphs", "", false},
     {"fullscreen_globe_start", SHOW_FULLSCREEN, "globe", "", false},
     {"fullscreen_road_start", SHOW_FULLSCREEN, "road and credits", "", false},
-    // A seek that leaves each part part-way, with its pictures and tables loaded.
-    {"leaving_the_opening", SHOW_WINDOWED, "title", "", false, Then::seek_at_arrival, "morphs"},
-    {"leaving_the_voxel_flight", SHOW_FULLSCREEN, "", "1:00", false, Then::seek_at_arrival, "morphs"},
-    {"leaving_the_morphs", SHOW_WINDOWED, "morphs", "", false, Then::seek_at_arrival, "globe"},
-    {"leaving_the_landscape_scan", SHOW_WINDOWED, "", "7:10", false, Then::seek_at_arrival, "road and credits"},
-    {"leaving_the_road", SHOW_WINDOWED, "road and credits", "", false, Then::seek_at_arrival, "title"},
+    // A seek that leaves each part part-way, with its pictures and tables loaded, for another moment of the
+    // same part, whose set-up then loads them again.
+    {"leaving_the_opening", SHOW_WINDOWED, "title", "", false, Then::seek_at_arrival, "logo"},
+    {"leaving_the_voxel_flight", SHOW_FULLSCREEN, "", "1:00", false, Then::seek_at_arrival, "voxel landscape"},
+    {"leaving_the_morphs", SHOW_WINDOWED, "morphs", "", false, Then::seek_at_arrival, "5:30"},
+    {"leaving_the_landscape_scan", SHOW_WINDOWED, "", "7:10", false, Then::seek_at_arrival, "globe"},
+    {"leaving_the_road", SHOW_WINDOWED, "road and credits", "", false, Then::seek_at_arrival, "11:30"},
     {"two_keys_in_a_row", SHOW_WINDOWED, "", "7:10", false, Then::keys_while_going},
 };
 
@@ -120,8 +121,11 @@ void expect_same_as_recorded(ShowProgram program, uint64_t ms, const Picture& pi
 
 class Seek : public testing::TestWithParam<Target> {};
 
-uint64_t scene_start(const ShowChapters& chapters, const std::string& scene)
+// A moment MM:SS, or a scene's start.
+uint64_t moment_of(const ShowChapters& chapters, const std::string& scene)
 {
+    if (const std::optional<uint64_t> moment = parse_moment(scene))
+        return *moment;
     auto found = std::find_if(chapters.chapters.begin(), chapters.chapters.end(),
                               [&](const Chapter& c) { return c.name == scene; });
     EXPECT_NE(found, chapters.chapters.end()) << scene;
@@ -134,11 +138,11 @@ TEST_P(Seek, ShowsTheWholeShowsPictureAtTheMomentAndPlaysOnInStep)
     std::filesystem::current_path(forged_data_dir());
     const ShowChapters chapters = chapter_list(target.program);
     ASSERT_FALSE(chapters.chapters.empty());
-    const uint64_t first = target.scene.empty() ? *parse_moment(target.moment) : scene_start(chapters, target.scene);
+    const uint64_t first = moment_of(chapters, target.scene.empty() ? target.moment : target.scene);
     // Where the show ends up.
     uint64_t at = first;
     if (target.then == Then::seek_at_arrival)
-        at = scene_start(chapters, target.then_scene);
+        at = moment_of(chapters, target.then_to);
     if (target.then == Then::keys_while_going) {
         const size_t two_on = static_cast<size_t>(chapter_at(chapters, first) + 2);
         ASSERT_LT(two_on, chapters.chapters.size());
