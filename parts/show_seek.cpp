@@ -386,6 +386,9 @@ void play_show(uint64_t start_ms)
             free_font(font);
         }
     }
+    // The clock seam takes seeks (and holds) on the show thread alone: this one, from the first frame of a
+    // show that starts in real time too.
+    claim_show_thread();
     set_interruption_check(check_seek);
     s.ended = false;
     std::optional<uint64_t> target;

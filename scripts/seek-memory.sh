@@ -22,6 +22,8 @@ gap=${SEEK_KEY_GAP:-0.8}
 settle=${SEEK_SETTLE:-15}
 growth_limit_kib=${SEEK_GROWTH_LIMIT_KIB:-8192}
 programs=${SEEK_PROGRAMS:-dkestle fskestle}
+# More arguments for both programs (e.g. "--at 0:01" for a build that takes keys only once it has sought).
+read -r -a arguments <<<"${SEEK_ARGUMENTS:-}"
 
 readonly TITLE="Kestle/2 Technology Demo"
 readonly INSTRUCTIONS_END="unresponsive for 30 seconds then suspend the program."
@@ -54,7 +56,9 @@ report() {
   local program=$1 before=$2 after=$3
   local first_home
   first_home=$(awk -F, 'NR == 2 { print $2 }' "$out/$program-rss.csv")
-  local line="$program: resident $before KiB ${settle} s into the show, $first_home KiB at the first Home, $after KiB ${settle} s after the last of $keys keys (growth $((after - before)) KiB)"
+  local arrivals
+  arrivals=$(grep -c '^seek: at ' "$out/$program.log" || true)
+  local line="$program: resident $before KiB ${settle} s into the show, $first_home KiB at the first Home, $after KiB ${settle} s after the last of $keys keys, $arrivals seeks arrived (growth $((after - before)) KiB)"
   echo "$line" | tee -a "$summary"
   if ((after - before > growth_limit_kib)); then
     echo "seek-memory: $program grew by more than $growth_limit_kib KiB" | tee -a "$summary" >&2
@@ -63,7 +67,7 @@ report() {
 }
 
 windowed() {
-  (cd "$out" && exec env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 "$bin/dkestle" --no-dialog --scale 1 --data "$data") \
+  (cd "$out" && exec env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 KESTLE_CLOCK_REPORT=1 "$bin/dkestle" --no-dialog --scale 1 --data "$data" "${arguments[@]}") \
     >"$out/dkestle.log" 2>&1 &
   program_pid=$!
   local window=""
@@ -72,12 +76,13 @@ windowed() {
     sleep 0.1
   done
   [[ -n "$window" ]] || { echo "seek-memory: no dkestle window" >&2; exit 1; }
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
   sleep "$settle"
   local before
   before=$(rss_kib "$program_pid")
   echo "keys,rss_kib" >"$out/dkestle-rss.csv"
   for i in $(seq "$keys"); do
+    # The window takes keys once it has the focus, which is asked for before each (as a viewer clicks).
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
     if key_is_home "$i"; then
       echo "$i,$(rss_kib "$program_pid")" >>"$out/dkestle-rss.csv"
       xdotool key Home
@@ -97,7 +102,7 @@ fullscreen() {
   rm -f "$out/keys"
   mkfifo "$out/keys"
   exec 6<>"$out/keys"
-  (cd "$out" && exec env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 "$bin/fskestle" --data "$data") \
+  (cd "$out" && exec env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 KESTLE_CLOCK_REPORT=1 "$bin/fskestle" --data "$data" "${arguments[@]}") \
     <"$out/keys" >"$out/fskestle.log" 2>&1 &
   program_pid=$!
   for _ in $(seq 300); do

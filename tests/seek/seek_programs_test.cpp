@@ -112,6 +112,23 @@ bool thread_named_within(pid_t pid, const std::string& name, std::chrono::second
     return true;
 }
 
+// A show started without a moment takes chapter keys too: its thread is the show thread from the start.
+TEST(SeekingPrograms, AShowStartedFromTheBeginningTakesChapterKeys)
+{
+    XvfbDisplay x(1024, 768);
+    ChildOptions options = dkestle_at(x, "0:00");
+    options.arguments.resize(options.arguments.size() - 2);  // no --at
+    ChildProcess program(options);
+    const std::optional<unsigned long> window = x.find_window(TITLE, 10s);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(thread_named_within(program.pid(), "show-opening", 60s));
+    ASSERT_TRUE(press(x, *window, "Next"));
+    EXPECT_NE(program.read_output_until("seek: at ", SEEK_LIMIT).find("seek: at "), std::string::npos)
+        << program.output();
+    x.ask_to_close(*window);
+    EXPECT_EQ(program.wait_exit(2s), 0);
+}
+
 class SeekingAfterTheEnd : public testing::TestWithParam<std::string> {};
 
 // Once the show has ended, its closing line stays until a key asks for the show again: Page Up plays the
