@@ -3,7 +3,7 @@ SHELL := /bin/bash
 BUILD := build
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test deps release test-build fuzz data install deb clean soak web web-dist web-serve bench-seek bench-av
+.PHONY: demo test deps release test-build fuzz data install deb clean soak seek-memory web web-dist web-serve bench-seek bench-av
 
 deps:
 	@scripts/install-deps.sh
@@ -84,6 +84,11 @@ fuzz: test-build
 # memory and CPU into build/soak (soak.csv, soak.png, summary.txt). Not part of `make test`.
 soak: data
 	scripts/soak.sh $(BUILD)/bin $(BUILD)/data $(BUILD)/soak
+
+# Each program in real time through 200 chapter keys: its resident memory before and after, into
+# build/seek-memory/seek-memory.txt; fails when it grows by more than 8 MB. Some seven minutes.
+seek-memory: data
+	scripts/seek-memory.sh $(BUILD)/bin $(BUILD)/data $(BUILD)/seek-memory
 
 clean:
 	rm -rf $(BUILD)

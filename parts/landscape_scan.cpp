@@ -175,7 +175,7 @@ void landscape_scan_frame(std::span<const uint8_t> height_map)
 void run_landscape_scan()
 {
     enter_scene("landscape scan");
-    Block* map = load_cel("lands2.cel", planet_scan().palette);
+    const BlockPtr map(load_cel("lands2.cel", planet_scan().palette));
     std::span<const uint8_t> height_map;
     if (map != nullptr)
         height_map = {map->pixels(), static_cast<size_t>(map->width) * static_cast<size_t>(map->height)};
@@ -183,5 +183,4 @@ void run_landscape_scan()
     // Paced like every other scene: the wander and the turn move once a frame.
     while (stage == 0)
         run_frame([&] { landscape_scan_frame(height_map); });
-    free_block(map);
 }

@@ -38,18 +38,17 @@ Palette g_blend_palette{};
 std::string picture_name(int number) { return "mor" + std::to_string(number) + ".gif"; }
 std::string mesh_name(int number) { return "mors" + std::to_string(number) + ".dat"; }
 
-Block*& picture(int number) { return g_morph.pictures[static_cast<size_t>(number - 1)]; }
+OwnedBlock& picture(int number) { return g_morph.pictures[static_cast<size_t>(number - 1)]; }
 
 // Loads a morph picture into the part palette as a texture with room for 256 rows. A missing member is
 // fatal in the library's own way; a member that is not a picture this reader decodes is fatal here.
 void load_picture(int number)
 {
     const std::string name = picture_name(number);
-    Block* loaded = load_gif(name.c_str(), part_palette());
+    const BlockPtr loaded(load_gif(name.c_str(), part_palette()));
     if (loaded == nullptr)
         fatal_exit(true, "\nCannot read picture: %s\n", name.c_str());
-    picture(number) = texture_copy(loaded);
-    free_block(loaded);
+    picture(number) = texture_copy(loaded.get());
 }
 
 void load_meshes()
@@ -92,12 +91,6 @@ void redraw()
     reset_draw_target();
     put_block(MORPH_X, 0, g_morph.output, BLOCK_OPAQUE);
     ++g_morph.redraws;
-}
-
-void free_and_clear(Block*& block)
-{
-    free_block(block);
-    block = nullptr;
 }
 
 }  // namespace
@@ -226,14 +219,19 @@ void run_morph_sequence()
 
 void tear_down_morph_part()
 {
-    free_and_clear(g_morph.blend_picture);
+    release_morph_part();
+}
+
+void release_morph_part()
+{
+    g_morph.blend_picture.reset();
     g_morph.blend_table = {};
     // Every picture, not only the current morph's two: the part frees all it allocated.
-    for (Block*& block : g_morph.pictures)
-        free_and_clear(block);
-    free_and_clear(g_morph.warp_a);
-    free_and_clear(g_morph.warp_b);
-    free_and_clear(g_morph.output);
+    for (OwnedBlock& block : g_morph.pictures)
+        block.reset();
+    g_morph.warp_a.reset();
+    g_morph.warp_b.reset();
+    g_morph.output.reset();
     free_edge_tables();
 }
 

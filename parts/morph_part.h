@@ -12,6 +12,7 @@
 #include "parts/morph_mesh.h"
 #include "platform/music.h"
 #include "toolkit/graphics.h"
+#include "toolkit/owned_block.h"
 #include "toolkit/palette.h"
 
 // The palette of parts two to four: the morph pictures' shared colour table, entry 255 white.
@@ -19,13 +20,13 @@ Palette& part_palette();
 
 // Everything the part holds while it runs.
 struct MorphState {
-    std::array<Block*, MORPH_PICTURES> pictures{};  // "mor1.gif" ... "mor12.gif", each with room for 256 rows
+    std::array<OwnedBlock, MORPH_PICTURES> pictures{};  // "mor1.gif" ... "mor12.gif", each with room for 256 rows
     std::array<MorphMesh, 2 * MORPH_COUNT> meshes{};     // source, destination of each morph, in table order
     MorphGrid grid;
-    Block* warp_a = nullptr;
-    Block* warp_b = nullptr;
-    Block* output = nullptr;
-    Block* blend_picture = nullptr;     // "light.lzw"
+    OwnedBlock warp_a;
+    OwnedBlock warp_b;
+    OwnedBlock output;
+    OwnedBlock blend_picture;           // "light.lzw"
     std::vector<uint8_t> blend_table;   // its pixels, with room for every index the look-up can make
     int step = 0;                       // 0-15, also the blend level
     int morph_index = 0;                // 0-34
@@ -42,6 +43,8 @@ void run_morph_part();
 void set_up_morph_part();   // everything before the loop, the frame lock held in the windowed program
 void run_morph_sequence();  // the loop
 void tear_down_morph_part();
+// Frees everything the part holds; the tear-down ends with it, and a seek that leaves the part calls it.
+void release_morph_part();
 
 // Reads one mesh member (36 points of x then y, signed 32-bit little-endian). A missing member is fatal;
 // a short one fills the points it holds and leaves the rest at 0.

@@ -62,10 +62,9 @@ constexpr uint8_t SKY_BLUE = 51;
 Palette g_voxel_palette{};
 
 
-void free_picture(Block*& picture)
+void free_picture(OwnedBlock& picture)
 {
-    free_block(picture);
-    picture = nullptr;
+    picture.reset();
 }
 
 void load_pictures()
@@ -334,13 +333,18 @@ void tear_down_opening_part()
     free_picture(p.winter);
 
     FrameLockGuard lock;
-    for (std::vector<uint8_t>& picture : opening_part().run_length_pictures)
+    release_opening_part();
+}
+
+void release_opening_part()
+{
+    OpeningPart& part = opening_part();
+    for (std::vector<uint8_t>& picture : part.run_length_pictures)
         std::vector<uint8_t>().swap(picture);
     for (int slot = 0; slot < 3; ++slot)
         set_texture(slot, nullptr);
-    free_picture(p.green);
-    free_picture(p.yellow);
-    free_picture(p.ice);
+    free_shade_table_picture();
+    part.pictures = {};
     free_edge_tables();
     free_opening_vertices();
 }

@@ -20,6 +20,8 @@ void run_title_scene();      // stages 1-2
 void change_to_logo_scene();  // the screen goes black; "kes.3ds" replaces the title objects
 void run_logo_scene();       // stages 3-4
 void tear_down_opening_part();  // the later scenes, each between the frees that surround it
+// Frees everything the part holds; the tear-down ends with it, and a seek that leaves the part calls it.
+void release_opening_part();
 
 // One frame of the title or logo scene (drawn, updated and copied to the screen; the caller holds the frame
 // lock), and the per-frame updaters they call.

@@ -41,8 +41,7 @@ void load_shade_table_picture(const char* name)
 void free_shade_table_picture()
 {
     set_shade_table(nullptr);
-    free_block(g_part.shade_table_picture);
-    g_part.shade_table_picture = nullptr;
+    g_part.shade_table_picture.reset();
 }
 
 void allocate_opening_vertices()

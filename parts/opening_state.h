@@ -13,26 +13,27 @@
 
 #include "engine3d/scene.h"
 #include "toolkit/graphics.h"
+#include "toolkit/owned_block.h"
 #include "toolkit/palette.h"
 
 constexpr int PALETTE_SLOTS = 10;
 
-// The part's pictures. The set-up loads them all; each is freed (and set to null) at its place in the
-// tear-down, after the last scene that draws it.
+// The part's pictures. The set-up loads them all; each is freed at its place in the tear-down, after the
+// last scene that draws it.
 struct OpeningPictures {
-    Block* presents;  // the word under the title logo
-    Block* kesrend;   // the picture of the logo scene's flash and zoom
-    Block* h256;      // voxel landscape: height map
-    Block* g256;      // voxel landscape: colour map
-    Block* arn;       // rubber picture: the mesh's texture
-    Block* crush;     // rubber picture: the strip at the bottom
-    Block* mo;        // trails: the sprite
-    Block* yocheck;   // trails: the bands
-    Block* winter;    // ice: the background
-    Block* green;     // texture slot 0; also the logo's palette
-    Block* yellow;    // texture slot 1
-    Block* ice;       // texture slot 2
-    Block* voxel;     // voxel landscape: the fog table ("voxel.lzw")
+    OwnedBlock presents;  // the word under the title logo
+    OwnedBlock kesrend;   // the picture of the logo scene's flash and zoom
+    OwnedBlock h256;      // voxel landscape: height map
+    OwnedBlock g256;      // voxel landscape: colour map
+    OwnedBlock arn;       // rubber picture: the mesh's texture
+    OwnedBlock crush;     // rubber picture: the strip at the bottom
+    OwnedBlock mo;        // trails: the sprite
+    OwnedBlock yocheck;   // trails: the bands
+    OwnedBlock winter;    // ice: the background
+    OwnedBlock green;     // texture slot 0; also the logo's palette
+    OwnedBlock yellow;    // texture slot 1
+    OwnedBlock ice;       // texture slot 2
+    OwnedBlock voxel;     // voxel landscape: the fog table ("voxel.lzw")
 };
 
 // The run-length pictures drawn by the trails scene, whole members in this order.
@@ -54,7 +55,7 @@ struct OpeningPart {
     std::array<std::vector<uint8_t>, RUN_LENGTH_PICTURES> run_length_pictures;
     // The picture whose pixels (256 wide) are the renderer's shade or translucency table; null when none.
     // The set-up puts "green.lzw" there; the trails and ice scenes load their own and free it at their end.
-    Block* shade_table_picture = nullptr;
+    OwnedBlock shade_table_picture;
     // The logo zoom: how far "kesrend.gif" reaches past each edge, and its growth per tick; 0 and 1 at
     // the start of the logo scene.
     int zoom = 0;

@@ -141,9 +141,7 @@ void set_up_planet_scan_part()
 
 void end_globe_scene()
 {
-    PlanetScanPart& p = planet_scan();
-    free_block(p.earth);
-    p.earth = nullptr;
+    planet_scan().earth.reset();
 }
 
 void run_later_planet_scenes()
@@ -159,15 +157,19 @@ void run_later_planet_scenes()
 
 void tear_down_planet_scan_part()
 {
-    PlanetScanPart& p = planet_scan();
     FrameLockGuard lock;
+    release_planet_scan_part();
+}
+
+void release_planet_scan_part()
+{
+    PlanetScanPart& p = planet_scan();
     reset_draw_target();
     free_edge_tables();
-    free_block(p.work);
-    p.work = nullptr;
+    p.work.reset();
+    p.earth.reset();
     set_texture(0, nullptr);
-    free_block(p.texture);
-    p.texture = nullptr;
+    p.texture.reset();
     set_shade_table(nullptr);
     std::vector<uint8_t>().swap(p.shade_table);
     std::vector<Vertex3D>().swap(p.vertices);

@@ -21,3 +21,6 @@ void set_up_planet_scan_part();  // ends with stage 0, stage_ticks 0, the ticks 
 void end_globe_scene();          // "earth.gif" freed
 void run_later_planet_scenes();  // the terminal screens, scan, fly-by and cloning in their order
 void tear_down_planet_scan_part();
+// Frees everything the part holds but its palettes and the terminal font; the tear-down is this, and a
+// seek that leaves the part calls it.
+void release_planet_scan_part();

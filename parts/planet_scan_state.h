@@ -12,6 +12,7 @@
 
 #include "engine3d/scene.h"
 #include "toolkit/graphics.h"
+#include "toolkit/owned_block.h"
 #include "toolkit/palette.h"
 #include "toolkit/text.h"
 
@@ -22,9 +23,9 @@ constexpr const char* SHADE_TABLE_FILE = "shade.dat";
 struct PlanetScanPart {
     Palette palette{};   // the part palette: the colours of the picture loaded last
     Palette terminal{};  // the terminal screens' palette while a picture fades; black at program start
-    Block* work = nullptr;     // 320 x 200 off-screen drawing target
-    Block* earth = nullptr;    // "earth.gif", freed when the globe scene ends
-    Block* texture = nullptr;  // "texture.pcx", texture slot 0
+    OwnedBlock work;     // 320 x 200 off-screen drawing target
+    OwnedBlock earth;    // "earth.gif", freed when the globe scene ends
+    OwnedBlock texture;  // "texture.pcx", texture slot 0
     std::vector<uint8_t> shade_table;  // the renderer's shade table (65 rows of 256)
     std::vector<Vertex3D> vertices;    // the vertex array of the part's one 3D scene
     Font* terminal_font = nullptr;     // "digital.vfn", loaded by the scanning screen and kept

@@ -394,20 +394,24 @@ void draw_road_frame()
 void tear_down_road_part()
 {
     FrameLockGuard lock;
+    release_road_part();
+}
+
+void release_road_part()
+{
     reset_draw_target();
     free_edge_tables();
     set_texture(0, nullptr);
-    free_block(road.gull);
+    road.gull.reset();
     free_map(road.map);
-    free_block(road.frame);
-    // Freed here too, so that the part leaves nothing behind.
-    free_block(road.ground);
+    road.map = nullptr;
+    road.frame.reset();
+    road.ground.reset();
     free_block(road.credits.source);
     free_block(road.credits.overlay);
+    road.credits.source = road.credits.overlay = nullptr;
     free_sprites(road.tiles, 0, ROAD_TILES - 1);
     free_sprites(road.font, 0, CREDITS_FONT_GLYPHS - 1);
-    road.gull = road.frame = road.ground = road.credits.source = road.credits.overlay = nullptr;
-    road.map = nullptr;
     road.credits.font = {};
     std::vector<uint8_t>().swap(road.map_objects);
     clear_scene();

@@ -16,6 +16,7 @@
 #include "parts/road_credits.h"
 #include "toolkit/graphics.h"
 #include "toolkit/map.h"
+#include "toolkit/owned_block.h"
 #include "toolkit/palette.h"
 
 // ---- The part ----
@@ -27,6 +28,9 @@ void set_up_road_part();     // under the frame lock; ends with the music playin
 void draw_road_frame();      // one frame: the ground moves, update_road_part, the credits, the copy
 void update_road_part();     // the per-frame updater
 void tear_down_road_part();  // frees everything the set-up made
+// Frees everything the part holds but its palette; the tear-down is this, and a seek that leaves the part
+// calls it.
+void release_road_part();
 
 // ---- The ground ----
 
@@ -101,9 +105,9 @@ struct RoadPart {
     uint16_t* map = nullptr;
     std::array<uint8_t, MAP_TILE_TYPE_BYTES> tile_types{};
     std::vector<uint8_t> map_objects;
-    Block* ground = nullptr;
-    Block* frame = nullptr;
-    Block* gull = nullptr;
+    OwnedBlock ground;
+    OwnedBlock frame;
+    OwnedBlock gull;
     std::array<Block*, CREDITS_FONT_GLYPHS> font{};
     Credits credits;
     FloorGeometry floor;

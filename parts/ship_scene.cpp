@@ -157,12 +157,10 @@ void set_up_ship_scene_unlocked()
     ShipState& s = g_ship;
     reset_draw_target();
     clear_target(0);
-    Block* heights = load_gif("h256.gif", p.palette);
-    Block* colours = load_gif("g256.gif", p.palette);
-    take_map(heights, s.height_map);
-    take_map(colours, s.colour_map);
-    free_block(heights);
-    free_block(colours);
+    const BlockPtr heights(load_gif("h256.gif", p.palette));
+    const BlockPtr colours(load_gif("g256.gif", p.palette));
+    take_map(heights.get(), s.height_map);
+    take_map(colours.get(), s.colour_map);
     set_rgb(SHIP_SKY_COLOUR, SKY_RED, SKY_GREEN, SKY_BLUE, p.palette);
     set_palette_range(0, 255, p.palette);
     reset_draw_target();

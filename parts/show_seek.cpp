@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -45,7 +46,12 @@ struct SeekInterruption {};
 struct Seeking {
     std::mutex mutex;
     std::optional<uint64_t> requested;  // under the mutex
+    // Under the mutex: the moment taken, from the request until its fast-forward begins (meanwhile the
+    // show unwinds and cleans up, and the scene that runs is still the one left).
+    std::optional<uint64_t> going_to;
+    std::condition_variable asked;  // a request came
     std::atomic<bool> pending{false};
+    std::atomic<bool> ended{false};  // play_show has returned: the show is over
     ShowChapters chapters;
     bool loaded = false;
     std::function<void(const SeekReport&)> reporter;
@@ -180,14 +186,27 @@ void check_seek()
     }
 }
 
-std::optional<uint64_t> take_request()
+// Takes the moment asked for, which is then where the show is going until its fast-forward begins.
+std::optional<uint64_t> take_request_locked()
 {
     Seeking& s = seeking();
-    std::lock_guard lock(s.mutex);
     std::optional<uint64_t> request = s.requested;
     s.requested.reset();
     s.pending = false;
+    s.going_to = request;
     return request;
+}
+
+std::optional<uint64_t> take_request()
+{
+    std::lock_guard lock(seeking().mutex);
+    return take_request_locked();
+}
+
+void set_going_to(std::optional<uint64_t> moment)
+{
+    std::lock_guard lock(seeking().mutex);
+    seeking().going_to = moment;
 }
 
 uint64_t clamp_moment(uint64_t ms)
@@ -196,32 +215,39 @@ uint64_t clamp_moment(uint64_t ms)
     return chapters.end_ms > 0 ? std::min(ms, chapters.end_ms - 1) : ms;
 }
 
-// Runs the show from the start of the part that holds `target`, under the virtual clock up to it.
-void run_show_to(uint64_t target)
+// Tells the program where the show goes, as soon as the moment is taken: the picture on show stays.
+void announce(uint64_t target)
 {
     Seeking& s = seeking();
-    target = clamp_moment(target);
-    const PartStart start = *part_start_at(s.chapters, target);
-    stop_module();
-    stop_sound();
-    use_virtual_clock();
-    jump_virtual_clock(start.part == 1 ? 0 : start.ms);
-
     const int chapter = chapter_at(s.chapters, target);
     s.note = "Going to " + chapter_time_text(target) + "  " + (chapter >= 0 ? s.chapters.chapters[chapter].name : "");
     s.note_mask.assign(static_cast<size_t>(SEEK_NOTE_WIDTH) * SEEK_NOTE_HEIGHT, 0);
     if (!s.note_font.bytes.empty())
         text_mask(s.note_font, s.note.c_str(), s.note_mask.data(), SEEK_NOTE_WIDTH, SEEK_NOTE_HEIGHT);
-    s.from_ms = clock_now_ms();
-    s.have_picture = false;
-    s.last_progress = std::chrono::steady_clock::now();
-    start_fast_forward(target);
     SeekReport r;
     r.event = SeekEvent::fast_forward_begins;
     r.target_ms = target;
     r.note = s.note;
     r.note_mask = s.note_mask.data();
     report(r);
+}
+
+// Runs the show from the start of the part that holds `target`, under the virtual clock up to it.
+void run_show_to(uint64_t target)
+{
+    Seeking& s = seeking();
+    // A loaded list has a part start at 0 (runtime/chapters.h), so every moment has one.
+    const PartStart start = *part_start_at(s.chapters, target);
+    stop_module();
+    stop_sound();
+    use_virtual_clock();
+    jump_virtual_clock(start.part == 1 ? 0 : start.ms);
+
+    s.from_ms = clock_now_ms();
+    s.have_picture = false;
+    s.last_progress = std::chrono::steady_clock::now();
+    start_fast_forward(target);
+    set_going_to(std::nullopt);  // the fast-forward's target stands for it now
 
     set_fast_offline_mixing(true);
     if (show_program() == SHOW_FULLSCREEN) {
@@ -248,11 +274,7 @@ void clean_up_interrupted_show()
     stop_sound();
     // The next run reads its first files (the animation, the font) as plain files.
     close_library_file();
-    reset_draw_target();
-    if (work_block != nullptr) {
-        free_block(work_block);
-        work_block = nullptr;
-    }
+    release_show_parts();
 }
 
 }  // namespace
@@ -274,7 +296,7 @@ bool load_show_chapters(ShowProgram program, std::string& problem)
 void use_show_chapters(const ShowChapters& chapters)
 {
     seeking().chapters = chapters;
-    seeking().loaded = !chapters.chapters.empty() && !chapters.part_starts.empty();
+    seeking().loaded = chapters_problem(chapters).empty();
 }
 
 bool show_chapters_loaded()
@@ -292,9 +314,12 @@ void request_seek(uint64_t ms)
     Seeking& s = seeking();
     if (!s.loaded)
         return;
-    std::lock_guard lock(s.mutex);
-    s.requested = clamp_moment(ms);
-    s.pending = true;
+    {
+        std::lock_guard lock(s.mutex);
+        s.requested = clamp_moment(ms);
+        s.pending = true;
+    }
+    s.asked.notify_all();
 }
 
 void request_seek_by_chapter(int step)
@@ -303,24 +328,29 @@ void request_seek_by_chapter(int step)
     if (!s.loaded)
         return;
     const std::vector<Chapter>& list = s.chapters.chapters;
+    // Counted from the moment asked for last: a request not yet taken, or one taken whose fast-forward
+    // has not begun, or the fast-forward's; else from the scene that runs, or the end of the show.
     int index = -1;
     {
         std::lock_guard lock(s.mutex);
         if (s.requested)
             index = chapter_at(s.chapters, *s.requested);
+        else if (s.going_to)
+            index = chapter_at(s.chapters, *s.going_to);
     }
     if (index < 0 && fast_forwarding())
         index = chapter_at(s.chapters, fast_forward_target_ms());
+    if (index < 0 && s.ended)
+        index = static_cast<int>(list.size());  // past the last chapter: Page Up goes to its start
     if (index < 0) {
         const SceneMark scene = current_scene();
         index = chapter_of_scene(s.chapters, scene.part, std::max(scene.index_in_part, 0));
     }
     if (index < 0)
         index = chapter_at(s.chapters, show_moment_ms());
-    const int next = std::clamp(index + step, 0, static_cast<int>(list.size()) - 1);
-    if (next == index && step > 0)
+    if (index + step >= static_cast<int>(list.size()))
         return;  // no chapter after the last
-    request_seek(list[static_cast<size_t>(next)].ms);
+    request_seek(list[static_cast<size_t>(std::max(index + step, 0))].ms);
 }
 
 uint64_t show_moment_ms()
@@ -358,21 +388,31 @@ void play_show(uint64_t start_ms)
             free_font(font);
         }
     }
+    // The clock seam takes seeks (and holds) on the show thread alone: this one, from the first frame of a
+    // show that starts in real time too.
+    claim_show_thread();
     set_interruption_check(check_seek);
+    s.ended = false;
     std::optional<uint64_t> target;
-    if (start_ms > 0 && s.loaded)
-        target = start_ms;
+    if (start_ms > 0 && s.loaded) {
+        target = clamp_moment(start_ms);
+        set_going_to(target);
+        announce(*target);
+    }
     for (;;) {
         try {
             if (target) {
                 run_show_to(*target);
             } else {
+                set_going_to(std::nullopt);
                 s.moment_origin_ms = static_cast<int64_t>(clock_now_ms());
                 run_show();
             }
             break;
         } catch (const SeekInterruption&) {
             target = take_request();
+            if (target)
+                announce(*target);
             clean_up_interrupted_show();
         }
     }
@@ -380,6 +420,15 @@ void play_show(uint64_t start_ms)
     set_part_start_hook(nullptr);
     set_show_start_part(start_part);
     stop_fast_forward();
+    s.ended = true;
+}
+
+uint64_t wait_for_seek()
+{
+    Seeking& s = seeking();
+    std::unique_lock lock(s.mutex);
+    s.asked.wait(lock, [&] { return s.requested.has_value(); });
+    return *take_request_locked();
 }
 
 void restore_part_start(const PartStart& start)

@@ -36,7 +36,7 @@ void set_seek_reporter(std::function<void(const SeekReport&)> reporter);
 // Reads the program's chapter list from the data folder (the working folder); false and `problem` when
 // it is missing or broken, and seeking then does nothing.
 bool load_show_chapters(ShowProgram program, std::string& problem);
-// Takes a list made elsewhere (the tests).
+// Takes a list made elsewhere (the tests); one that chapters_problem refuses leaves seeking off.
 void use_show_chapters(const ShowChapters& chapters);
 bool show_chapters_loaded();
 const ShowChapters& show_chapters();
@@ -44,8 +44,9 @@ const ShowChapters& show_chapters();
 // Asks the show to go to moment ms (clamped into the show), from any thread: the show thread goes
 // there at its next sleep or poll.
 void request_seek(uint64_t ms);
-// The start of the next (step 1) or previous (step -1) chapter from the scene that runs (or from the
-// moment a seek under way goes to).
+// The start of the next (step 1) or previous (step -1) chapter from the scene that runs, or from the
+// moment a seek goes to (from the key that asked for it on, through the clean-up, to its arrival); once
+// the show has ended, the previous chapter is the last one.
 void request_seek_by_chapter(int step);
 // The moment of the show on screen now, on the show's time line (approximate while the show plays in
 // real time, for a timeline).
@@ -58,6 +59,10 @@ bool seek_under_way();
 // moments on request, until the show ends. The full-screen program has started its timer and sound
 // before; a seek starts them again quietly.
 void play_show(uint64_t start_ms);
+
+// After play_show has returned: waits until a moment is asked for (request_seek, request_seek_by_chapter)
+// and returns it, for the program to play the show again from there.
+uint64_t wait_for_seek();
 
 // Tests: the virtual clock goes on after the moment instead of real time (the music stays offline), so
 // that what follows can be compared with a whole show's recording.

@@ -95,6 +95,17 @@ void reset_show_state()
     SDISetVolume(START_VOLUME);
 }
 
+void release_show_parts()
+{
+    release_opening_part();
+    release_morph_part();
+    release_planet_scan_part();
+    release_road_part();
+    reset_draw_target();
+    free_block(work_block);
+    work_block = nullptr;
+}
+
 void set_part_start_hook(std::function<void(int part)> hook)
 {
     g_part_start_hook = std::move(hook);

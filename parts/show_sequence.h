@@ -18,6 +18,11 @@ void run_show();
 // part palettes). Each part and scene sets the rest of what it uses at its own start.
 void reset_show_state();
 
+// Frees what the parts hold (their pictures, tables, vertices and the work block), whichever of them was
+// left part-way: what a seek calls after it has unwound the show thread out of a part. Each part's own
+// tear-down frees its share the same way, so this may follow it, or come twice.
+void release_show_parts();
+
 // A show that starts after the opening part begins from what that part leaves behind, made by this:
 // - the windowed program's tick clock, sound library and music, which the opening part starts after
 //   loading its data (the part that runs next changes the module);

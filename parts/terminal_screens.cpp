@@ -30,13 +30,12 @@ void show_black_terminal_palette()
 // Puts a terminal picture on the screen (its colours into the part palette) and frees it.
 void put_terminal_picture(const char* name)
 {
-    Block* picture = load_gif(name, planet_scan().palette);
+    const BlockPtr picture(load_gif(name, planet_scan().palette));
     reset_ticks();
     stage_ticks = 0;
     show_black_terminal_palette();
     reset_draw_target();
-    put_block(0, 0, picture, BLOCK_OPAQUE);
-    free_block(picture);
+    put_block(0, 0, picture.get(), BLOCK_OPAQUE);
 }
 
 // The picture appears: at once in the windowed program, fading in full screen.

@@ -182,11 +182,36 @@ std::optional<ShowChapters> read_chapter_file(const std::string& path, std::stri
         p.music_running = running != 0;
         chapters.part_starts.push_back(p);
     }
-    if (!header || !ended || chapters.chapters.empty() || chapters.part_starts.empty()) {
+    if (!header || !ended) {
         problem = path + ": the chapter list is incomplete";
         return std::nullopt;
     }
+    if (const std::string refused = chapters_problem(chapters); !refused.empty()) {
+        problem = path + ": " + refused;
+        return std::nullopt;
+    }
     return chapters;
+}
+
+std::string chapters_problem(const ShowChapters& chapters)
+{
+    if (chapters.chapters.empty() || chapters.part_starts.empty())
+        return "the chapter list is incomplete";
+    if (chapters.part_starts.front().ms != 0)
+        return "the chapter list has no part starting at 0";
+    for (size_t i = 1; i < chapters.part_starts.size(); ++i) {
+        const PartStart& before = chapters.part_starts[i - 1];
+        const PartStart& part = chapters.part_starts[i];
+        if (part.part <= before.part || part.ms < before.ms)
+            return "part " + std::to_string(part.part) + " is out of order in the chapter list";
+    }
+    for (size_t i = 1; i < chapters.chapters.size(); ++i) {
+        const Chapter& before = chapters.chapters[i - 1];
+        const Chapter& scene = chapters.chapters[i];
+        if (scene.part < before.part || scene.ms < before.ms)
+            return "scene \"" + scene.name + "\" is out of order in the chapter list";
+    }
+    return {};
 }
 
 int chapter_at(const ShowChapters& chapters, uint64_t ms)

@@ -55,8 +55,13 @@ std::string chapter_list_text(const ShowChapters& chapters);
 // The file in the data folder that holds the list of the program's show.
 const char* chapter_file_name(ShowProgram program);
 bool write_chapter_file(const std::string& path, const ShowChapters& chapters);
-// Nothing, with `problem` set, when the file is missing or broken.
+// Nothing, with `problem` set, when the file is missing or broken, or its list is one chapters_problem
+// refuses.
 std::optional<ShowChapters> read_chapter_file(const std::string& path, std::string& problem);
+// Why a list cannot serve a seek, or empty: it needs scenes, and part starts in the order of the parts,
+// the first at 0 (so that every moment lies in a listed part), each part once and none before the one
+// listed above it; the scenes in the order of their times and parts.
+std::string chapters_problem(const ShowChapters& chapters);
 
 // The chapter that holds moment ms (the last one beginning at or before it); -1 when the list is empty.
 int chapter_at(const ShowChapters& chapters, uint64_t ms);

@@ -11,9 +11,12 @@ struct PauseDisplay {
 };
 
 // The ticks stop, the show thread stops at its next sleep or poll, the display is released and the music
-// pauses. Nothing when paused already.
+// pauses. Under the virtual clock (a seek fast-forwarding) time moves only when the show thread does, and
+// the ticks and the music follow it there: the pause only holds the show thread. Nothing when paused
+// already.
 void pause_show(const PauseDisplay& display);
-// The display comes back, then the show thread, the music and the ticks go on. Nothing when not paused.
+// Undoes what the pause did: on the real clock the display comes back, then the show thread, the music
+// and the ticks go on. Nothing when not paused.
 void resume_show(const PauseDisplay& display);
 // Pauses a running show, resumes a paused one (Space); true when the show is paused afterwards.
 bool toggle_show_pause(const PauseDisplay& display);

@@ -90,8 +90,12 @@ void demo_thread(uint64_t start_ms)
 {
     lower_thread_priority(DEMO_THREAD_PRIORITY_DROP);
     claim_show_thread();  // the window's pause holds this thread at its next sleep or poll
-    play_show(start_ms);
-    show_closing_text();
+    // The closing line stays until a seek (Home, Page Up) asks for the show again.
+    for (;;) {
+        play_show(start_ms);
+        show_closing_text();
+        start_ms = wait_for_seek();
+    }
 }
 
 }  // namespace

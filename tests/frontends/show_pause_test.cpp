@@ -113,4 +113,37 @@ TEST(ShowPause, FiftyPausesAtRandomMomentsKeepTicksAndSongPositionInStep)
     EXPECT_LT(worst, 4 * TICKS_PER_ROW) << "ticks against rows after any pause";
 }
 
+// While a seek fast-forwards, the show runs under the virtual clock, which moves only when the show thread
+// does, and the ticks and the music follow it: a pause holds that thread and nothing else, so that R lets
+// all three go on together.
+TEST(ShowPause, UnderTheVirtualClockAPauseOnlyHoldsTheShowThread)
+{
+    set_show_program(SHOW_FULLSCREEN);
+    ticking_flag = 1;
+    std::atomic<bool> started{false};
+    std::atomic<bool> stop{false};
+    std::thread show([&] {
+        use_virtual_clock();
+        started = true;
+        while (!stop)
+            clock_sleep_ms(1);
+        use_real_clock();
+    });
+    ASSERT_TRUE(eventually([&] { return started.load(); }));
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        pause_show();
+        ASSERT_TRUE(show_paused());
+        EXPECT_TRUE(show_thread_waiting()) << "P returns once the show thread has stopped, cycle " << cycle;
+        const uint64_t held_at = clock_now_ms();
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(clock_now_ms(), held_at) << "virtual time stands still, cycle " << cycle;
+        EXPECT_EQ(ticking_flag.load(), 1) << "the ticks follow the clock, cycle " << cycle;
+        resume_show();
+        EXPECT_FALSE(show_paused());
+        ASSERT_TRUE(eventually([&] { return clock_now_ms() > held_at + 5; })) << "going on, cycle " << cycle;
+    }
+    stop = true;
+    show.join();
+}
+
 }  // namespace

@@ -78,10 +78,8 @@ protected:
 
     void TearDown() override
     {
-        for (Block** picture : {&opening_part().pictures.h256, &opening_part().pictures.g256, &opening_part().pictures.voxel}) {
-            free_block(*picture);
-            *picture = nullptr;
-        }
+        for (OwnedBlock* picture : {&opening_part().pictures.h256, &opening_part().pictures.g256, &opening_part().pictures.voxel})
+            picture->reset();
         VKTBASESetRetraceClock(nullptr, nullptr);
         use_real_clock();
     }

@@ -195,9 +195,9 @@ TEST_F(GlobeSceneTest, StarsBehindTheViewerFacingAwayOrFarOffScreenAreNotDrawn)
     BlockPtr earth(new_block(2 * EARTH_HALF_SIZE + 1, 2 * EARTH_HALF_SIZE + 1));
     std::fill_n(earth->pixels(), earth->width * earth->height, uint8_t{5});
     earth->pixels()[0] = 0;  // transparent
-    planet_scan().earth = earth.get();
+    planet_scan().earth = earth.release();
     draw_stars();
-    planet_scan().earth = nullptr;
+    planet_scan().earth.reset();
 
     int stars_drawn = 0;
     for (int y = 0; y < SCREEN_HEIGHT; ++y)

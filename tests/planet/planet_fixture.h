@@ -80,8 +80,7 @@ protected:
         PlanetScanPart& p = planet_scan();
         p.vertices.assign(MAX_SCENE_VERTICES, Vertex3D{});
         reset_draw_target();
-        free_block(p.work);  // a test that starts over from SetUp
-        p.work = new_block(SCREEN_WIDTH, SCREEN_HEIGHT);
+        p.work = new_block(SCREEN_WIDTH, SCREEN_HEIGHT);  // frees the one of a test that starts over
         clear_target(0);
         set_draw_target(p.work);
         clear_target(0);
@@ -94,8 +93,7 @@ protected:
     void TearDown() override
     {
         reset_draw_target();
-        free_block(planet_scan().work);
-        planet_scan().work = nullptr;
+        planet_scan().work.reset();
     }
 
     uint8_t work_at(int x, int y) { return planet_scan().work->pixels()[y * SCREEN_WIDTH + x]; }

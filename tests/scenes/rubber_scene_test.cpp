@@ -22,10 +22,9 @@ protected:
         stage_ticks = 0;
         opening_part().palette_slots[3].fill(20);
         opening_part().palette_slots[4].fill(63);
-        texture_ = filled_block(256, 256, 7);
-        opening_part().pictures.arn = texture_.get();
+        opening_part().pictures.arn = filled_block(256, 256, 7).release();
     }
-    void TearDown() override { opening_part().pictures.arn = nullptr; }
+    void TearDown() override { opening_part().pictures.arn.reset(); }
 
     // A still mesh: no spin, no drift, at the given centre.
     static void hold_at(int x, int y)
@@ -36,8 +35,6 @@ protected:
         m.pos_x = x;
         m.pos_y = y;
     }
-
-    BlockPtr texture_;
 };
 
 // Twice the signed area of a triangle of rest points.

@@ -34,12 +34,11 @@ protected:
         one_vertex_objects(2);
         stage = 7;
         stage_ticks = 0;
-        checks_ = filled_block(SCREEN_WIDTH, SCREEN_HEIGHT, 9);
-        opening_part().pictures.yocheck = checks_.get();
+        opening_part().pictures.yocheck = filled_block(SCREEN_WIDTH, SCREEN_HEIGHT, 9).release();
         for (auto& picture : opening_part().run_length_pictures)
             picture.clear();
     }
-    void TearDown() override { opening_part().pictures.yocheck = nullptr; }
+    void TearDown() override { opening_part().pictures.yocheck.reset(); }
 
     int rows_of(uint8_t colour)
     {
@@ -49,8 +48,6 @@ protected:
                                 [&](uint8_t p) { return p == colour; });
         return rows;
     }
-
-    BlockPtr checks_;
 };
 
 }  // namespace

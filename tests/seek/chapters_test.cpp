@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const std::vector<std::string> WINDOWED_SCENES = {
@@ -123,9 +125,33 @@ TEST(Chapters, ABrokenOrMissingListIsRefusedWithAReason)
     EXPECT_NE(problem.find("none.csv"), std::string::npos);
     const std::string good = file_text_of(forged_data_dir() / chapter_file_name(SHOW_WINDOWED));
     const std::string header = good.substr(0, good.find('\n') + 1);
+    // The good list's lines after the header, and the list with some of them changed.
+    std::vector<std::string> lines;
+    for (size_t at = header.size(); at < good.size();) {
+        const size_t end = good.find('\n', at);
+        lines.push_back(good.substr(at, end - at + 1));
+        at = end + 1;
+    }
+    auto line_of = [&](const std::string& start) {
+        const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(start); });
+        EXPECT_NE(found, lines.end()) << start;
+        return static_cast<size_t>(found - lines.begin());
+    };
+    auto edited = [&](auto change) {
+        std::vector<std::string> changed = lines;
+        change(changed);
+        std::string text = header;
+        for (const std::string& line : changed)
+            text += line;
+        return text;
+    };
+    const size_t part_1 = line_of("part,0,1,");
+    const size_t part_2 = part_1 + 1;
+    const size_t first_scene = line_of("scene,");
     struct Case {
         const char* what;
         std::string text;
+        const char* reason = nullptr;  // a part of the problem the list is refused with
     };
     const Case cases[] = {
         {"empty", ""},
@@ -135,12 +161,20 @@ TEST(Chapters, ABrokenOrMissingListIsRefusedWithAReason)
         {"a part out of range", header + "scene,0,5,title\nend,100\n"},
         {"a bad time", header + "scene,soon,1,title\nend,100\n"},
         {"a short part line", header + "part,0,1,\nscene,0,1,title\nend,100\n"},
+        // A list edited by hand: a seek needs a part for every moment, and the parts in order.
+        {"no part start at 0", edited([&](auto& l) { l.erase(l.begin() + static_cast<long>(part_1)); }),
+         "no part starting at 0"},
+        {"parts out of order", edited([&](auto& l) { std::swap(l[part_2], l[part_2 + 1]); }), "out of order"},
+        {"a part twice", edited([&](auto& l) { l[part_2 + 1] = l[part_2]; }), "out of order"},
+        {"scenes out of order", edited([&](auto& l) { std::swap(l[first_scene], l[first_scene + 1]); }), "out of order"},
     };
     for (const Case& c : cases) {
         dir.write("list.csv", std::vector<uint8_t>(c.text.begin(), c.text.end()));
         problem.clear();
         EXPECT_FALSE(read_chapter_file((dir.path() / "list.csv").string(), problem)) << c.what;
         EXPECT_FALSE(problem.empty()) << c.what;
+        if (c.reason != nullptr)
+            EXPECT_NE(problem.find(c.reason), std::string::npos) << c.what << ": " << problem;
     }
     dir.write("list.csv", std::vector<uint8_t>(good.begin(), good.end()));
     EXPECT_TRUE(read_chapter_file((dir.path() / "list.csv").string(), problem));

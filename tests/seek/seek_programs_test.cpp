@@ -1,13 +1,15 @@
 // Seeking in the real programs in real time, on a private X server: dkestle started at a moment, then
 // Page Down three times; each time the next scene comes with its music (the song position the whole show
 // has there, reported by KESTLE_CLOCK_REPORT), the window's picture changes, and a close right after a
-// seek still ends the program at once with exit code 0.
+// seek still ends the program at once with exit code 0. After the show's end, a key plays it again.
 #include "tests/seek/seek_support.h"
 #include "tests/support/x11_display.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -84,5 +86,80 @@ TEST(SeekingPrograms, PageDownGoesToTheNextScenesWithTheirMusicAndACloseAfterASe
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     std::printf("closed %lld ms after the request\n", static_cast<long long>(took.count()));
 }
+
+// Whether a thread of the process carries the name (the show thread carries its part's, "show-end" once
+// the show is over).
+bool has_thread_named(pid_t pid, const std::string& name)
+{
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            return true;
+    }
+    return false;
+}
+
+bool thread_named_within(pid_t pid, const std::string& name, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!has_thread_named(pid, name)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+// A show started without a moment takes chapter keys too: its thread is the show thread from the start.
+TEST(SeekingPrograms, AShowStartedFromTheBeginningTakesChapterKeys)
+{
+    XvfbDisplay x(1024, 768);
+    ChildOptions options = dkestle_at(x, "0:00");
+    options.arguments.resize(options.arguments.size() - 2);  // no --at
+    ChildProcess program(options);
+    const std::optional<unsigned long> window = x.find_window(TITLE, 10s);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(thread_named_within(program.pid(), "show-opening", 60s));
+    ASSERT_TRUE(press(x, *window, "Next"));
+    EXPECT_NE(program.read_output_until("seek: at ", SEEK_LIMIT).find("seek: at "), std::string::npos)
+        << program.output();
+    x.ask_to_close(*window);
+    EXPECT_EQ(program.wait_exit(2s), 0);
+}
+
+class SeekingAfterTheEnd : public testing::TestWithParam<std::string> {};
+
+// Once the show has ended, its closing line stays until a key asks for the show again: Page Up plays the
+// last chapter again (a seek, which reports its arrival), Home the whole show from its start.
+TEST_P(SeekingAfterTheEnd, AKeyPlaysTheShowAgain)
+{
+    const ShowChapters chapters = chapter_list(SHOW_WINDOWED);
+    ASSERT_FALSE(chapters.chapters.empty());
+    XvfbDisplay x(1024, 768);
+    const std::string near_the_end = chapter_time_text(chapters.end_ms - 3000);
+    ChildProcess program(dkestle_at(x, near_the_end));
+    ASSERT_NE(program.read_output_until("seek: at " + near_the_end, SEEK_LIMIT).find("seek: at " + near_the_end),
+              std::string::npos)
+        << program.output();
+    const std::optional<unsigned long> window = x.find_window(TITLE, 10s);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(thread_named_within(program.pid(), "show-end", 30s)) << "the show ends";
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(press(x, *window, GetParam().c_str()));
+    if (GetParam() == "Prior") {
+        const std::string line = arrival_line(chapters.chapters.back());
+        EXPECT_NE(program.read_output_until(line, SEEK_LIMIT).find(line), std::string::npos);
+    } else {
+        EXPECT_TRUE(thread_named_within(program.pid(), "show-animation", 30s) ||
+                    has_thread_named(program.pid(), "show-opening"));
+    }
+    x.ask_to_close(*window);
+    EXPECT_EQ(program.wait_exit(2s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SeekingAfterTheEnd, testing::Values("Prior", "Home"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

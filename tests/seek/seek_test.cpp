@@ -1,7 +1,9 @@
 // Seeking in the show as the programs run it: after a seek to a moment the picture is the one a whole
 // show has there, pixel for pixel, and the song position is the same to the row; the show then plays on
-// in step with the whole show to the next chapter. Each case is a process of its own (the show cannot be
-// stopped otherwise than by leaving it).
+// in step with the whole show to the next chapter. A seek that leaves a part part-way frees what the part
+// held, and a chapter key counts from where the show is going even while it cleans up. Each case is a
+// process of its own (the show cannot be stopped otherwise than by leaving it), which the leak checker
+// looks through at its end: the show is left by an exception, and what its records hold is theirs.
 #include "tests/seek/seek_support.h"
 
 #include "parts/show_seek.h"
@@ -19,10 +21,15 @@
 
 #include <array>
 
-// The show is left by an exception from its last frame, with what it holds: the leak checker is told.
-extern "C" void __lsan_disable() __attribute__((weak));
-
 namespace {
+
+// What comes after the first seek is under way.
+enum class Then {
+    nothing,
+    seek_at_arrival,   // a seek to `then_to` as the first arrives: it leaves that part part-way
+    keys_while_going,  // Page Down at the first progress report, and again as the show is announced to go
+                       // there (before it has cleaned up): the seek ends two chapters on
+};
 
 struct Target {
     const char* what;
@@ -30,6 +37,8 @@ struct Target {
     std::string scene;  // a scene's start (empty: the moment below)
     const char* moment;  // MM:SS
     bool plays_on;       // also compared at the start of the next chapter
+    Then then = Then::nothing;
+    std::string then_to{};  // a scene's start, or a moment MM:SS
 };
 
 std::ostream& operator<<(std::ostream& out, const Target& target) { return out << target.what; }
@@ -50,6 +59,18 @@ const Target TARGETS[] = {
     {"inside_face", SHOW_WINDOWED, "", "4:20", false},
     {"inside_ship_fly_by", SHOW_WINDOWED, "", "9:00", false},
     {"inside_cloning", SHOW_WINDOWED, "", "10:20", true},
+    // The later parts of the full-screen show.
+    {"fullscreen_morphs_start", SHOW_FULLSCREEN, "morphs", "", false},
+    {"fullscreen_globe_start", SHOW_FULLSCREEN, "globe", "", false},
+    {"fullscreen_road_start", SHOW_FULLSCREEN, "road and credits", "", false},
+    // A seek that leaves each part part-way, with its pictures and tables loaded, for another moment of the
+    // same part, whose set-up then loads them again.
+    {"leaving_the_opening", SHOW_WINDOWED, "title", "", false, Then::seek_at_arrival, "logo"},
+    {"leaving_the_voxel_flight", SHOW_FULLSCREEN, "", "1:00", false, Then::seek_at_arrival, "voxel landscape"},
+    {"leaving_the_morphs", SHOW_WINDOWED, "morphs", "", false, Then::seek_at_arrival, "5:30"},
+    {"leaving_the_landscape_scan", SHOW_WINDOWED, "", "7:10", false, Then::seek_at_arrival, "globe"},
+    {"leaving_the_road", SHOW_WINDOWED, "road and credits", "", false, Then::seek_at_arrival, "11:30"},
+    {"two_keys_in_a_row", SHOW_WINDOWED, "", "7:10", false, Then::keys_while_going},
 };
 
 struct LeaveShow {};
@@ -100,22 +121,32 @@ void expect_same_as_recorded(ShowProgram program, uint64_t ms, const Picture& pi
 
 class Seek : public testing::TestWithParam<Target> {};
 
+// A moment MM:SS, or a scene's start.
+uint64_t moment_of(const ShowChapters& chapters, const std::string& scene)
+{
+    if (const std::optional<uint64_t> moment = parse_moment(scene))
+        return *moment;
+    auto found = std::find_if(chapters.chapters.begin(), chapters.chapters.end(),
+                              [&](const Chapter& c) { return c.name == scene; });
+    EXPECT_NE(found, chapters.chapters.end()) << scene;
+    return found != chapters.chapters.end() ? found->ms : 0;
+}
+
 TEST_P(Seek, ShowsTheWholeShowsPictureAtTheMomentAndPlaysOnInStep)
 {
     const Target& target = GetParam();
-    if (__lsan_disable != nullptr)
-        __lsan_disable();
     std::filesystem::current_path(forged_data_dir());
     const ShowChapters chapters = chapter_list(target.program);
     ASSERT_FALSE(chapters.chapters.empty());
-    uint64_t at = 0;
-    if (!target.scene.empty()) {
-        auto found = std::find_if(chapters.chapters.begin(), chapters.chapters.end(),
-                                  [&](const Chapter& c) { return c.name == target.scene; });
-        ASSERT_NE(found, chapters.chapters.end());
-        at = found->ms;
-    } else {
-        at = *parse_moment(target.moment);
+    const uint64_t first = moment_of(chapters, target.scene.empty() ? target.moment : target.scene);
+    // Where the show ends up.
+    uint64_t at = first;
+    if (target.then == Then::seek_at_arrival)
+        at = moment_of(chapters, target.then_to);
+    if (target.then == Then::keys_while_going) {
+        const size_t two_on = static_cast<size_t>(chapter_at(chapters, first) + 2);
+        ASSERT_LT(two_on, chapters.chapters.size());
+        at = chapters.chapters[two_on].ms;
     }
     const int chapter = chapter_at(chapters, at);
     std::optional<uint64_t> next;
@@ -136,13 +167,32 @@ TEST_P(Seek, ShowsTheWholeShowsPictureAtTheMomentAndPlaysOnInStep)
     keep_virtual_clock_after_seek(true);
 
     std::optional<Picture> arrived;
+    std::optional<Picture> arrived_first;  // seek_at_arrival: at the first moment
+    int announced = 0;
+    bool key_at_progress = false;
     set_seek_reporter([&](const SeekReport& report) {
-        if (report.event != SeekEvent::arrived)
+        if (report.event == SeekEvent::fast_forward_begins) {
+            if (target.then == Then::keys_while_going && ++announced == 2)
+                request_seek_by_chapter(1);
             return;
+        }
+        if (report.event == SeekEvent::progress) {
+            if (target.then == Then::keys_while_going && !key_at_progress) {
+                key_at_progress = true;
+                request_seek_by_chapter(1);
+            }
+            return;
+        }
         Picture picture;
         std::copy_n(report.pixels, picture.pixels.size(), picture.pixels.begin());
         picture.palette = *report.palette;
         picture.song_position = song_position_heard();
+        if (target.then == Then::seek_at_arrival && !arrived_first) {
+            arrived_first = picture;
+            request_seek(at);
+            return;
+        }
+        EXPECT_EQ(report.target_ms, at);
         arrived = picture;
         if (!next)
             throw LeaveShow{};
@@ -166,10 +216,16 @@ TEST_P(Seek, ShowsTheWholeShowsPictureAtTheMomentAndPlaysOnInStep)
         });
     }
     try {
-        play_show(at);
+        play_show(first);
     } catch (const LeaveShow&) {
     }
     set_frame_observer(nullptr);
+    if (target.then == Then::seek_at_arrival) {
+        ASSERT_TRUE(arrived_first) << "the first seek arrived";
+        expect_same_as_recorded(target.program, first, *arrived_first, "at the first moment");
+    }
+    if (target.then == Then::keys_while_going)
+        EXPECT_EQ(announced, 3) << "the first seek, and one for each key";
     ASSERT_TRUE(arrived) << "the seek arrived";
     expect_same_as_recorded(target.program, at, *arrived, "at the moment");
     if (next) {
