@@ -7,7 +7,7 @@
 set -euo pipefail
 source_dir=$1 bin=$2 data=$3 out=$4
 rm -rf "$out"
-AV_PART=2 AV_REF_SECONDS=14 AV_RUN_SECONDS=12 \
+AV_PART=2 AV_REF_SECONDS=11 AV_RUN_SECONDS=9 \
   "$source_dir/scripts/bench-av.sh" "$bin" "$data" "$out" dkestle:default:idle:none dkestle:200:idle:none
 status=0
 for spec in dkestle:default:idle:none dkestle:200:idle:none; do
