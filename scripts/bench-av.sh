@@ -68,12 +68,17 @@ reference() {
 
 start_display() {
   local n
-  for n in $(seq 90 120); do
+  # Displays well above the ones xvfb-run takes (99 up), which other tests may be starting meanwhile.
+  for n in $(seq 160 199); do
     [[ -e /tmp/.X$n-lock ]] && continue
     Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp > /dev/null 2>&1 &
     xvfb_pid=$!
     export DISPLAY=":$n"
-    for _ in $(seq 100); do xdpyinfo > /dev/null 2>&1 && return 0; sleep 0.05; done
+    for _ in $(seq 100); do
+      kill -0 "$xvfb_pid" 2> /dev/null || break  # another server took the display first
+      xdpyinfo > /dev/null 2>&1 && return 0
+      sleep 0.05
+    done
   done
   echo "no X display" >&2
   return 1
