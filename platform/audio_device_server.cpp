@@ -13,7 +13,6 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <chrono>
 #include <thread>
@@ -140,11 +139,11 @@ uint32_t latency_asked_ms()
 bool open_stream_locked()
 {
     const OutputFormat& format = server.format;
-    pa_sample_spec spec{};
-    spec.format = format.eight_bit ? PA_SAMPLE_U8 : PA_SAMPLE_S16NE;
-    spec.rate = static_cast<uint32_t>(format.rate);
-    spec.channels = static_cast<uint8_t>(format.channels);
-    server.stream = pa_stream_new(server.context, "Music", &spec, nullptr);
+    pa_sample_spec sample_format{};
+    sample_format.format = format.eight_bit ? PA_SAMPLE_U8 : PA_SAMPLE_S16NE;
+    sample_format.rate = static_cast<uint32_t>(format.rate);
+    sample_format.channels = static_cast<uint8_t>(format.channels);
+    server.stream = pa_stream_new(server.context, "Music", &sample_format, nullptr);
     if (server.stream == nullptr)
         return false;
     pa_stream_set_state_callback(server.stream, reinterpret_cast<pa_stream_notify_cb_t>(on_state), nullptr);
@@ -156,7 +155,7 @@ bool open_stream_locked()
     // user asks. The show reads the song position ahead by its picture's way to the screen (20-60 ms),
     // which it can only know as far as the music is rendered: the server's buffer keeps that much
     // rendered ahead at its lowest.
-    const uint32_t asked_bytes = static_cast<uint32_t>(pa_usec_to_bytes(latency_asked_ms() * PA_USEC_PER_MSEC, &spec));
+    const uint32_t asked_bytes = static_cast<uint32_t>(pa_usec_to_bytes(latency_asked_ms() * PA_USEC_PER_MSEC, &sample_format));
     attributes.tlength = std::max(4 * buffer_bytes, asked_bytes);
     attributes.prebuf = 0;  // never stops on an underrun (see above)
     // Requests of one buffer: the server's buffer stays nearly full and plays through a stall of the
@@ -167,14 +166,8 @@ bool open_stream_locked()
                                                       PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_playback(server.stream, nullptr, &attributes, flags, nullptr, nullptr) < 0)
         return false;
-    const bool ready = wait_locked([] { return pa_stream_get_state(server.stream) == PA_STREAM_READY; },
-                                   [] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(server.stream)); });
-    if (ready && std::getenv("KESTLE_AUDIO_DEBUG") != nullptr) {
-        const pa_buffer_attr* given = pa_stream_get_buffer_attr(server.stream);
-        std::fprintf(stderr, "server buffer: %u bytes, prebuffer %u, requests of %u\n", given->tlength, given->prebuf,
-                     given->minreq);
-    }
-    return ready;
+    return wait_locked([] { return pa_stream_get_state(server.stream) == PA_STREAM_READY; },
+                       [] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(server.stream)); });
 }
 
 void release_locked()

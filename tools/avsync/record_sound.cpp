@@ -27,12 +27,12 @@ double wall_seconds()
 
 int record_sound(const std::string& sound_path, const std::string& stamps_path, double seconds)
 {
-    pa_sample_spec spec{PA_SAMPLE_S16LE, RATE, CHANNELS};
+    pa_sample_spec sample_format{PA_SAMPLE_S16LE, RATE, CHANNELS};
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.fragsize = READ_FRAMES * CHANNELS * 2;
     int error = 0;
-    pa_simple* source = pa_simple_new(nullptr, "kestle-avsync", PA_STREAM_RECORD, nullptr, "capture", &spec, nullptr,
+    pa_simple* source = pa_simple_new(nullptr, "kestle-avsync", PA_STREAM_RECORD, nullptr, "capture", &sample_format, nullptr,
                                       &attributes, &error);
     if (source == nullptr) {
         std::fprintf(stderr, "kestle-avsync: no sound server to record from\n");
