@@ -19,6 +19,8 @@ shift 3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=scripts/sound-server.sh
 source "$here/sound-server.sh"
+# shellcheck source=scripts/x-server.sh
+source "$here/x-server.sh"
 
 # Where a program starts (start_for): dkestle at 4:40, in the morphs, whose picture steps on every song
 # row, reached by a seek; fskestle at the start of the morphs' part (its seek to 4:40 would land in
@@ -66,24 +68,6 @@ reference() {
   rm -f "$ref"/frame*.png
 }
 
-start_display() {
-  local n
-  # Displays well above the ones xvfb-run takes (99 up), which other tests may be starting meanwhile.
-  for n in $(seq 160 199); do
-    [[ -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp > /dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 100); do
-      kill -0 "$xvfb_pid" 2> /dev/null || break  # another server took the display first
-      xdpyinfo > /dev/null 2>&1 && return 0
-      sleep 0.05
-    done
-  done
-  echo "no X display" >&2
-  return 1
-}
-
 now() { date +%s.%N; }
 
 # Lines of the program's output, each with the wall time it came at.
@@ -91,8 +75,8 @@ stamp_lines() { while IFS= read -r line; do echo "$(now) $line"; done; }
 
 
 run_case() {
-  local spec=$1 program latency load event
-  IFS=: read -r program latency load event <<< "$spec"
+  local run_case_name=$1 program latency load event
+  IFS=: read -r program latency load event <<< "$run_case_name"
   local run=$out/${program}-${latency}-${load}-${event}
   rm -rf "$run"
   mkdir -p "$run"
@@ -172,19 +156,19 @@ run_case() {
     --sound "$run/sound.s16" --sound-stamps "$run/sound.stamps" --skip "$skip" --marks "$marks" \
     --events "$run/events.csv" || true)
   [[ -n ${AV_KEEP:-} ]] || rm -f "$run/pictures.rgb"
-  printf '%-34s %s\n' "$spec" "${result:-events 0}" | tee -a "$out/results.txt"
+  printf '%-34s %s\n' "$run_case_name" "${result:-events 0}" | tee -a "$out/results.txt"
 }
 
 start_sound_server "$out/sound-server"
-start_display
+start_x_server "$out" 640x480
 : > "$out/results.txt"
-for spec in "${cases[@]}"; do run_case "$spec"; done
+for run_case_name in "${cases[@]}"; do run_case "$run_case_name"; done
 
 {
   echo "| program | output latency | load | event | pictures placed | picture − sound median (ms) | 5th … 95th percentile (ms) | worst from ½ s after a seek, stall or resume (ms) | music cut (ms) | music repeated or held back (ms) |"
   echo "|---|---|---|---|---|---|---|---|---|---|"
-  while read -r spec rest; do
-    IFS=: read -r program latency load event <<< "$spec"
+  while read -r run_case_name rest; do
+    IFS=: read -r program latency load event <<< "$run_case_name"
     # shellcheck disable=SC2086
     set -- $rest
     declare -A f=()

@@ -39,13 +39,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$out/xvfb.display" 2>"$out/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s "$out/xvfb.display" ]] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n 1 "$out/xvfb.display")"
+# shellcheck source=scripts/x-server.sh
+source "$(dirname "$0")/x-server.sh"
+start_x_server "$out" || exit 1
 
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 

@@ -46,17 +46,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_x_server() {
-  rm -f "$out/xvfb.display"
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$out/xvfb.display" 2>"$out/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [[ -s "$out/xvfb.display" ]] && break
-    sleep 0.1
-  done
-  [[ -s "$out/xvfb.display" ]] || { echo "soak: Xvfb did not start (see $out/xvfb.log)" >&2; exit 1; }
-  export DISPLAY=":$(head -n 1 "$out/xvfb.display")"
-}
+# shellcheck source=scripts/x-server.sh
+source "$here/x-server.sh"
 
 # The readings below use the shell's own built-ins, so that sampling every second costs the machine
 # next to nothing.
@@ -285,7 +276,7 @@ record_part_lengths() {
 }
 
 record_part_lengths
-start_x_server
+start_x_server "$out" || exit 1
 echo "program,run,part,elapsed_s,rss_kib,peak_rss_kib,process_cpu_pct,show_thread_cpu_pct,show_thread_busiest_second_pct" >"$csv"
 for run in $(seq "$runs"); do
   windowed_run "$run"

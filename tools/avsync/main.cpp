@@ -48,6 +48,13 @@ struct Options {
     std::vector<double> marks;   // wall seconds of stalls and seeks: the recovery after each is reported
 };
 
+// KESTLE_AVSYNC_DEBUG (any value): each placement on standard error, to see why a run placed little.
+bool tracing()
+{
+    static const bool wanted = std::getenv("KESTLE_AVSYNC_DEBUG") != nullptr;
+    return wanted;
+}
+
 struct Pictures {
     std::vector<uint8_t> bytes;
     std::vector<double> times;  // seconds
@@ -225,7 +232,7 @@ SoundGrid place_sound(const Sound& capture, const Sound& reference)
         const std::optional<double> show = placer.place(wall);
         grid.walls.push_back(wall);
         grid.offsets.push_back(show ? std::optional<double>(*show - wall) : std::nullopt);
-        if (std::getenv("KESTLE_AVSYNC_DEBUG") != nullptr)
+        if (tracing())
             std::fprintf(stderr, "sound at %.3f: %s %.4f\n", wall, show ? "show" : "none", show ? *show : 0.0);
     }
     return grid;
@@ -260,7 +267,7 @@ std::optional<size_t> matching_change(const uint8_t* picture, const Pictures& re
             second = std::min(second, d);
         }
     }
-    if (std::getenv("KESTLE_AVSYNC_DEBUG") != nullptr && best)
+    if (tracing() && best)
         std::fprintf(stderr, "picture near %.3f: change %zu (%.3f) at %d, next best %d\n", near_show, *best,
                      recorded.times[*best], best_distance, second);
     if (!best || best_distance > SAMPLED_PIXELS / 50 || second < 2 * best_distance + 30)
